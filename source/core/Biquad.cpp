@@ -1,0 +1,121 @@
+#include "Biquad.h"
+
+#include <cmath>
+
+namespace pelmoria
+{
+namespace
+{
+BiquadCoefficients normalise (double n0, double n1, double n2, double d0, double d1, double d2) noexcept
+{
+    const auto a = 1.0 / d0;
+    return { (float) (n0 * a), (float) (n1 * a), (float) (n2 * a), (float) (d1 * a), (float) (d2 * a) };
+}
+
+constexpr double twoPi = 6.283185307179586476925286766559;
+} // namespace
+
+BiquadCoefficients BiquadCoefficients::lowShelf (double sampleRate, double frequency, double q, float gain) noexcept
+{
+    const auto A = std::max (0.0f, std::sqrt (gain));
+    const auto aminus1 = A - 1.0;
+    const auto aplus1 = A + 1.0;
+    const auto omega = (twoPi * std::max (frequency, 2.0)) / sampleRate;
+    const auto coso = std::cos (omega);
+    const auto beta = std::sin (omega) * std::sqrt (A) / q;
+    const auto aminus1TimesCoso = aminus1 * coso;
+
+    return normalise (A * (aplus1 - aminus1TimesCoso + beta),
+                      A * 2.0 * (aminus1 - aplus1 * coso),
+                      A * (aplus1 - aminus1TimesCoso - beta),
+                      aplus1 + aminus1TimesCoso + beta,
+                      -2.0 * (aminus1 + aplus1 * coso),
+                      aplus1 + aminus1TimesCoso - beta);
+}
+
+BiquadCoefficients BiquadCoefficients::highShelf (double sampleRate, double frequency, double q, float gain) noexcept
+{
+    const auto A = std::max (0.0f, std::sqrt (gain));
+    const auto aminus1 = A - 1.0;
+    const auto aplus1 = A + 1.0;
+    const auto omega = (twoPi * std::max (frequency, 2.0)) / sampleRate;
+    const auto coso = std::cos (omega);
+    const auto beta = std::sin (omega) * std::sqrt (A) / q;
+    const auto aminus1TimesCoso = aminus1 * coso;
+
+    return normalise (A * (aplus1 + aminus1TimesCoso + beta),
+                      A * -2.0 * (aminus1 + aplus1 * coso),
+                      A * (aplus1 + aminus1TimesCoso - beta),
+                      aplus1 - aminus1TimesCoso + beta,
+                      2.0 * (aminus1 - aplus1 * coso),
+                      aplus1 - aminus1TimesCoso - beta);
+}
+
+BiquadCoefficients BiquadCoefficients::peak (double sampleRate, double frequency, double q, float gain) noexcept
+{
+    const auto A = std::max (0.0f, std::sqrt (gain));
+    const auto omega = (twoPi * std::max (frequency, 2.0)) / sampleRate;
+    const auto alpha = 0.5 * std::sin (omega) / q;
+    const auto c2 = -2.0 * std::cos (omega);
+    const auto alphaTimesA = alpha * A;
+    const auto alphaOverA = alpha / A;
+
+    return normalise (1.0 + alphaTimesA, c2, 1.0 - alphaTimesA, 1.0 + alphaOverA, c2, 1.0 - alphaOverA);
+}
+
+Biquad::Biquad (const Biquad& other) noexcept
+{
+    const ScopedLockType sl (other.lock);
+    coefficients = other.coefficients;
+    active = other.active;
+}
+
+void Biquad::setCoefficients (const BiquadCoefficients& newCoefficients) noexcept
+{
+    const ScopedLockType sl (lock);
+    coefficients = newCoefficients;
+    active = true;
+}
+
+void Biquad::reset() noexcept
+{
+    const ScopedLockType sl (lock);
+    s1 = s2 = 0.0f;
+}
+
+void Biquad::processSamples (float* samples, int numSamples) noexcept
+{
+    const ScopedLockType sl (lock);
+
+    if (! active)
+        return;
+
+    const auto c = coefficients;
+    auto l1 = s1, l2 = s2;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto in = samples[i];
+        const auto out = c.b0 * in + l1;
+        samples[i] = out;
+        l1 = c.b1 * in - c.a1 * out + l2;
+        l2 = c.b2 * in - c.a2 * out;
+    }
+
+    s1 = l1;
+    s2 = l2;
+    settleState();
+}
+
+void Biquad::settleState() noexcept
+{
+    const auto settle = [] (float& v)
+    {
+        if (! (v < -1.0e-8f || v > 1.0e-8f) || ! std::isfinite (v))
+            v = 0.0f;
+    };
+
+    settle (s1);
+    settle (s2);
+}
+} // namespace pelmoria

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace pelmoria
+{
+/** Normalised second-order section coefficients: b0, b1, b2 over a0 = 1, a1, a2. */
+struct BiquadCoefficients
+{
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+
+    /** Audio-EQ-cookbook shelves and bell, computed in double precision exactly as
+        the framework's IIR coefficient factories do, and stored as floats. */
+    static BiquadCoefficients lowShelf (double sampleRate, double frequency, double q, float gain) noexcept;
+    static BiquadCoefficients highShelf (double sampleRate, double frequency, double q, float gain) noexcept;
+    static BiquadCoefficients peak (double sampleRate, double frequency, double q, float gain) noexcept;
+
+    bool operator== (const BiquadCoefficients& o) const noexcept
+    {
+        return b0 == o.b0 && b1 == o.b1 && b2 == o.b2 && a1 == o.a1 && a2 == o.a2;
+    }
+
+    bool operator!= (const BiquadCoefficients& o) const noexcept { return ! operator== (o); }
+};
+
+/** One channel's transposed-direct-form-II section with its own spin lock.
+
+    Every operation that touches the coefficients or the state holds `lock`. The
+    band stage filters many sections at once and takes the locks itself (see
+    `ScopedLockType`), reading and writing `coefficients` and the state directly. */
+class Biquad
+{
+public:
+    using ScopedLockType = juce::SpinLock::ScopedLockType;
+
+    Biquad() = default;
+
+    /** A copy with the same coefficients and active flag and a cleared state. */
+    Biquad (const Biquad& other) noexcept;
+    Biquad& operator= (const Biquad&) = delete;
+
+    /** Sets the coefficients and makes the filter active. */
+    void setCoefficients (const BiquadCoefficients& newCoefficients) noexcept;
+
+    /** Clears the state. */
+    void reset() noexcept;
+
+    /** Filters samples in place, one at a time (the reference path). */
+    void processSamples (float* samples, int numSamples) noexcept;
+
+    /** After a block: flushes tiny state values to zero and clears a state that is
+        no longer finite, so one bad input sample cannot latch the filter. */
+    void settleState() noexcept;
+
+    juce::SpinLock lock;
+    BiquadCoefficients coefficients;
+    float s1 = 0.0f, s2 = 0.0f;
+    bool active = false;
+};
+} // namespace pelmoria

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace pelmoria::ids
+{
+inline constexpr const char* lows = "lows";
+inline constexpr const char* mids = "mids";
+inline constexpr const char* highs = "highs";
+inline constexpr const char* turboEnabled = "turbo-enabled";
+inline constexpr const char* turboDrive = "turbo-drive";
+inline constexpr const char* dialSelector = "the-dial-selector";
+
+/** The tree type of the parameter state, and the root element of a settings document. */
+inline constexpr const char* stateType = "Pelmoria";
+
+/** Range dial IDs by range index (0 lows, 1 mids, 2 highs). */
+inline constexpr const char* rangeDials[] { lows, mids, highs };
+
+/** Two-digit band number 1..24 for band index 0..23 ("01" ... "24"). */
+inline juce::String twoDigitBandNumber (int bandIndex)
+{
+    return juce::String (bandIndex + 1).paddedLeft ('0', 2);
+}
+
+/** "band-level-01" ... "band-level-24" for band index 0..23. */
+inline juce::String bandLevel (int bandIndex)
+{
+    return "band-level-" + twoDigitBandNumber (bandIndex);
+}
+} // namespace pelmoria::ids

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace pelmoria
+{
+class Processor;
+class TurboState;
+
+/** The level of one band in dB (-16..16, step 0.1). Publishes its band's gain on change. */
+class BandLevelParameter : public juce::AudioParameterFloat
+{
+public:
+    BandLevelParameter (Processor& processor, unsigned int bandIndex);
+    ~BandLevelParameter() override;
+
+    const unsigned int bandIndex;
+
+protected:
+    void valueChanged (float newValue) override;
+
+private:
+    Processor& processor;
+};
+
+/** A range dial in dB (-6..6, step 0.01) that tilts every band of its range. */
+class TheDialParameter : public juce::AudioParameterFloat
+{
+public:
+    TheDialParameter (Processor& processor, unsigned int rangeIndex);
+    ~TheDialParameter() override;
+
+    const unsigned int rangeIndex;
+
+protected:
+    void valueChanged (float newValue) override;
+
+private:
+    Processor& processor;
+};
+
+/** The turbo drive, whole numbers 0..11; hands its new drive target to the turbo stage. */
+class TurboDriveParameter : public juce::AudioParameterFloat
+{
+public:
+    explicit TurboDriveParameter (TurboState& turbo);
+    ~TurboDriveParameter() override;
+
+protected:
+    void valueChanged (float newValue) override;
+
+private:
+    TurboState& turbo;
+};
+
+/** Switches the turbo stage on and off; read by the audio thread through its raw value. */
+class TurboEnabledParameter : public juce::AudioParameterBool
+{
+public:
+    TurboEnabledParameter();
+    ~TurboEnabledParameter() override;
+};
+
+/** Which range dial the front panel's large dial and the keys act on: 0, 1 or 2. */
+class TheDialSelectorParameter : public juce::AudioParameterInt
+{
+public:
+    TheDialSelectorParameter();
+    ~TheDialSelectorParameter() override;
+};
+} // namespace pelmoria

@@ -1,0 +1,305 @@
+#include "Processor.h"
+
+#include "FrequencyRanges.h"
+#include "ParameterIDs.h"
+
+#include <cmath>
+
+namespace pelmoria
+{
+namespace
+{
+BandShape shapeOfBand (int index) noexcept
+{
+    return index == 0 ? BandShape::LowShelf
+         : index == Processor::numBands - 1 ? BandShape::HighShelf
+                                            : BandShape::Peak;
+}
+} // namespace
+
+Processor::Processor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Main", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Main", juce::AudioChannelSet::stereo(), true)),
+      bands ([]
+      {
+          std::array<std::unique_ptr<EqBand>, numBands> b;
+          for (int i = 0; i < numBands; ++i)
+              b[(size_t) i] = std::make_unique<EqBand> (shapeOfBand (i), ts::dsp::frequencyBands[(size_t) i]);
+          return b;
+      }()),
+      state (*this, &undoManager, ids::stateType, createParameterLayout())
+{
+    for (auto& g : bandGains)
+        g.store (1.0f);
+
+    for (auto& a : activeBands)
+        a.store (false);
+
+    turboEnabledValue = state.getRawParameterValue (ids::turboEnabled);
+    enableAllBuses();
+}
+
+Processor::~Processor()
+{
+    for (auto& p : bandParameters)
+        p.store (nullptr);
+
+    for (auto& p : dialParameters)
+        p.store (nullptr);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLayout()
+{
+    for (auto& p : bandParameters)
+        p.store (nullptr);
+
+    for (auto& p : dialParameters)
+        p.store (nullptr);
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (unsigned int i = 0; i < (unsigned int) numBands; ++i)
+    {
+        auto band = std::make_unique<BandLevelParameter> (*this, i);
+        bandParameters[i].store (band.get());
+        layout.add (std::move (band));
+    }
+
+    for (unsigned int j = 0; j < 3; ++j)
+    {
+        auto dial = std::make_unique<TheDialParameter> (*this, j);
+        dialParameters[j].store (dial.get());
+        layout.add (std::move (dial));
+    }
+
+    layout.add (std::make_unique<TurboEnabledParameter>(),
+                std::make_unique<TurboDriveParameter> (turbo),
+                std::make_unique<TheDialSelectorParameter>());
+    return layout;
+}
+
+//==============================================================================
+const juce::String Processor::getName() const { return "Pelmoria"; }
+
+bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.inputBuses.size() == 1
+        && layouts.outputBuses.size() == 1
+        && layouts.inputBuses.getReference (0).size() == layouts.outputBuses.getReference (0).size();
+}
+
+void Processor::prepareToPlay (double sampleRate, int)
+{
+    prepareBands (sampleRate, getTotalNumInputChannels());
+
+    if (auto* driveValue = state.getRawParameterValue (ids::turboDrive))
+        turbo.setDriveFromParameter (driveValue->load());
+
+    turbo.prepare (sampleRate);
+
+    for (unsigned int i = 0; i < (unsigned int) numBands; ++i)
+        updateBandLevel (i);
+}
+
+void Processor::releaseResources() {}
+
+void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    processBands (buffer);
+    turbo.process (buffer, turboEnabledValue != nullptr && turboEnabledValue->load() != 0.0f);
+    midi.clear();
+}
+
+void Processor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) {}
+
+double Processor::getTailLengthSeconds() const { return 0.0; }
+bool Processor::acceptsMidi() const { return false; }
+bool Processor::producesMidi() const { return false; }
+
+bool Processor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    refreshParameterBindings();
+    return editor;
+}
+
+//==============================================================================
+int Processor::getNumPrograms() { return numPrograms; }
+
+int Processor::getCurrentProgram() { return juce::jlimit (0, numPrograms - 1, currentProgram); }
+
+void Processor::setCurrentProgram (int index)
+{
+    currentProgram = juce::jlimit (0, numPrograms - 1, index);
+}
+
+const juce::String Processor::getProgramName (int index) { return "Preset " + juce::String (index + 1); }
+
+void Processor::changeProgramName (int, const juce::String&) {}
+
+void Processor::getStateInformation (juce::MemoryBlock&) {}
+
+void Processor::setStateInformation (const void*, int) {}
+
+//==============================================================================
+void Processor::refreshParameterBindings()
+{
+    for (int i = 0; i < numBands; ++i)
+        bandParameters[(size_t) i].store (dynamic_cast<BandLevelParameter*> (state.getParameter (ids::bandLevel (i))));
+
+    for (int j = 0; j < 3; ++j)
+        dialParameters[(size_t) j].store (dynamic_cast<TheDialParameter*> (state.getParameter (ids::rangeDials[j])));
+
+    for (unsigned int i = 0; i < (unsigned int) numBands; ++i)
+        updateBandLevel (i);
+}
+
+void Processor::updateBandLevel (unsigned int bandIndex)
+{
+    if (bandIndex >= (unsigned int) numBands)
+        return;
+
+    auto* band = bandParameters[bandIndex].load();
+    auto* dial = band != nullptr ? dialParameters[(size_t) rangeOfBand ((int) bandIndex)].load() : nullptr;
+
+    if (band == nullptr || dial == nullptr)
+        return;
+
+    const float level = band->get() + dial->get();
+    float g = gainFloor;
+
+    if (level > -100.0f)
+    {
+        g = std::pow (10.0f, level * 0.05f);
+
+        if (std::abs (g - 1.0f) < unityTolerance)
+        {
+            bandGains[bandIndex].store (1.0f);
+            activeBands[bandIndex].store (false);
+            return;
+        }
+
+        g = std::max (g, gainFloor);
+    }
+
+    bandGains[bandIndex].store (g);
+    activeBands[bandIndex].store (true);
+    bands[bandIndex]->gain.exchange (g);
+}
+
+void Processor::updateRangeLevels (unsigned int rangeIndex)
+{
+    if (rangeIndex >= 3)
+        return;
+
+    for (int i = rangeStartBands[rangeIndex]; i < rangeStartBands[rangeIndex + 1]; ++i)
+        updateBandLevel ((unsigned int) i);
+}
+
+juce::Value Processor::currentRangeValue()
+{
+    const auto selector = (int) state.getParameterAsValue (ids::dialSelector).getValue();
+    const juce::String id = juce::isPositiveAndBelow (selector, 3) ? ids::rangeDials[selector] : "";
+    return state.getParameterAsValue (id);
+}
+
+//==============================================================================
+void Processor::prepareBands (double sampleRate, int numInputChannels)
+{
+    for (auto& band : bands)
+        band->prepare (sampleRate, numInputChannels);
+}
+
+void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
+{
+    bool allUnity = true;
+
+    for (auto& g : bandGains)
+        allUnity = allUnity && g.load (std::memory_order_relaxed) == 1.0f;
+
+    if (allUnity)
+        return;
+
+    // Bands to filter this block, with their coefficients brought up to date.
+    int numActive = 0;
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        if (! activeBands[(size_t) b].load (std::memory_order_relaxed))
+            continue;
+
+        auto& band = *bands[(size_t) b];
+        const float g = band.gain.load();
+
+        if (juce::approximatelyEqual (g, 1.0f))
+            continue;
+
+        if (g != band.lastGain)
+            band.applyGain (g);
+
+        cascadeBands[(size_t) numActive++] = b;
+    }
+
+    const int numSamples = buffer.getNumSamples();
+
+    if (numActive == 0 || numSamples == 0)
+        return;
+
+    // Every band has the same number of filters; a host that sends more channels than
+    // it prepared for gets the extra channels passed through rather than a crash.
+    const int numChannels = std::min (buffer.getNumChannels(), (int) bands[0]->filters.size());
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    for (int c0 = 0; c0 < numChannels; c0 += 2)
+    {
+        const int c1 = std::min (c0 + 1, numChannels - 1);
+
+        for (int j = 0; j < numActive; ++j)
+        {
+            auto& band = *bands[(size_t) cascadeBands[(size_t) j]];
+            auto& f0 = *band.filters[(size_t) c0];
+            auto& f1 = *band.filters[(size_t) c1];
+            f0.lock.enter();
+            if (c1 != c0) f1.lock.enter();
+
+            auto& section = cascade[(size_t) j];
+            section.c = f0.coefficients;
+            section.s1[0] = f0.s1; section.s2[0] = f0.s2;
+            section.s1[1] = f1.s1; section.s2[1] = f1.s2;
+        }
+
+        processCascade (cascade.data(), numActive, channels[c0], channels[c1],
+                        channels[c0], channels[c1], numSamples);
+
+        for (int j = 0; j < numActive; ++j)
+        {
+            auto& band = *bands[(size_t) cascadeBands[(size_t) j]];
+            auto& f0 = *band.filters[(size_t) c0];
+            auto& f1 = *band.filters[(size_t) c1];
+            const auto& section = cascade[(size_t) j];
+
+            f0.s1 = section.s1[0]; f0.s2 = section.s2[0];
+            f0.settleState();
+
+            if (c1 != c0)
+            {
+                f1.s1 = section.s1[1]; f1.s2 = section.s2[1];
+                f1.settleState();
+                f1.lock.exit();
+            }
+
+            f0.lock.exit();
+        }
+    }
+}
+} // namespace pelmoria
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new pelmoria::Processor();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "CascadeKernel.h"
+#include "EqBand.h"
+#include "FrequencyBands.h"
+#include "Parameters.h"
+#include "TurboState.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <unordered_map>
+
+namespace pelmoria
+{
+/** The plug-in's audio processor: 24 bands in series, three range dials and the
+    turbo stage, driven by 30 parameters. */
+class Processor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numBands = ts::dsp::numFrequencyBands;
+    static constexpr int numPrograms = 629;
+
+    /** Gains closer to 1 than this count as unity; no level goes below the floor. */
+    static constexpr float unityTolerance = 1.0e-6f;
+    static constexpr float gainFloor = 1.58e-4f;
+
+    Processor();
+    ~Processor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    bool supportsDoublePrecisionProcessing() const override { return false; }
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    bool hasEditor() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** Re-acquires the band and dial parameters from the tree and re-publishes every band. */
+    void refreshParameterBindings();
+
+    /** Recomputes and publishes the gain of one band from its level and its range dial. */
+    void updateBandLevel (unsigned int bandIndex);
+
+    /** Re-publishes every band of a range (0 lows, 1 mids, 2 highs). */
+    void updateRangeLevels (unsigned int rangeIndex);
+
+    /** The tree's value object of the range dial the selector currently names. */
+    juce::Value currentRangeValue();
+
+    /** Band stage: rebuilds the filters for a sample rate and channel count. */
+    void prepareBands (double sampleRate, int numInputChannels);
+
+    /** Band stage: filters every channel of the buffer in place through the active bands. */
+    void processBands (juce::AudioBuffer<float>& buffer) noexcept;
+
+    //==============================================================================
+    std::array<std::unique_ptr<EqBand>, numBands> bands;
+    std::array<std::atomic<float>, numBands> bandGains;
+    std::array<std::atomic<bool>, numBands> activeBands;
+    TurboState turbo;
+    std::array<std::atomic<BandLevelParameter*>, numBands> bandParameters {};
+    std::array<std::atomic<TheDialParameter*>, 3> dialParameters {};
+    std::atomic<float>* turboEnabledValue = nullptr;
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState state;
+    std::unordered_map<int, juce::ValueTree> programCache;
+    int currentProgram = 0;
+
+private:
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Scratch space of the band stage, sized once so the audio thread never allocates.
+    std::array<CascadeSection, maxCascadeSections> cascade {};
+    std::array<int, numBands> cascadeBands {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
+};
+} // namespace pelmoria

@@ -241,6 +241,13 @@ void processCascade (CascadeSection* sections, int numSections,
         return;
     }
 
+    if (in0 == in1)
+        for (int j = 0; j < numSections; ++j)
+        {
+            sections[j].s1[1] = sections[j].s1[0];
+            sections[j].s2[1] = sections[j].s2[0];
+        }
+
    #if PELMORIA_SSE2_CASCADE
     switch ((numSections + 1) / 2)
     {

@@ -21,7 +21,8 @@ inline constexpr int maxCascadeSections = 24;
     channel, to the bit. On x86 the work is pipelined: both channels share one SIMD
     register with a second group of sections, and section k works on sample t - k
     while section k + 1 works on sample t - k - 1, so no section waits for its own
-    previous output. `in1` may equal `in0` (and `out1` equal `out0`) for one channel.
+    previous output. `in1` may equal `in0` (and `out1` equal `out0`) for one channel;
+    the second channel's state then follows the first.
     Allocates nothing. */
 void processCascade (CascadeSection* sections, int numSections,
                      const float* in0, const float* in1,

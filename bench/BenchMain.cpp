@@ -1,0 +1,50 @@
+// Runs the benchmarks and closes with the ratios of each measured case to the
+// reference it names, all measured in the same run.
+
+#include "BenchRatios.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+#include <map>
+
+namespace
+{
+class RecordingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
+
+    std::map<std::string, double> cpuTimes;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+
+    // The ratios, last: the headline ratio is the final line.
+    for (const auto& r : pelmoria::bench::ratios())
+    {
+        const auto m = reporter.cpuTimes.find (r.measured);
+        const auto ref = reporter.cpuTimes.find (r.reference);
+
+        if (m != reporter.cpuTimes.end() && ref != reporter.cpuTimes.end() && ref->second > 0.0)
+            std::cout << "ratio " << r.label << ": " << m->second / ref->second << "\n";
+    }
+
+    return 0;
+}

@@ -1,0 +1,138 @@
+// Processing cost for stereo 48 kHz audio in 512-sample blocks, against a plain loop
+// of 24 scalar transposed-direct-form-II biquads with the same coefficients.
+
+#include "BenchRatios.h"
+
+#include "core/FrequencyBands.h"
+#include "core/ParameterIDs.h"
+#include "core/Processor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// +6 / -6 dB on alternate bands.
+float alternatingLevel (int band) { return band % 2 == 0 ? 6.0f : -6.0f; }
+
+void setParameter (pelmoria::Processor& p, const juce::String& id, float value)
+{
+    auto* param = p.state.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+void fillNoise (juce::AudioBuffer<float>& buffer)
+{
+    juce::Random random (1);
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+}
+
+enum class Setup { unity, active, activeTurbo };
+
+void processor (benchmark::State& state, Setup setup)
+{
+    pelmoria::Processor p;
+    p.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
+
+    if (setup != Setup::unity)
+        for (int b = 0; b < 24; ++b)
+            setParameter (p, pelmoria::ids::bandLevel (b), alternatingLevel (b));
+
+    if (setup == Setup::activeTurbo)
+    {
+        setParameter (p, "turbo-enabled", 1.0f);
+        setParameter (p, "turbo-drive", 11.0f);
+        p.prepareToPlay (sampleRate, blockSize);
+    }
+
+    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
+    fillNoise (source);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        // Fresh input each block keeps the filters out of denormal territory.
+        buffer.makeCopyOf (source, true);
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+// The reference: each channel through 24 plain biquads in turn.
+struct PlainBiquad
+{
+    float b0, b1, b2, a1, a2, s1 = 0.0f, s2 = 0.0f;
+
+    void process (float* x, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float in = x[i];
+            const float out = b0 * in + s1;
+            s1 = b1 * in - a1 * out + s2;
+            s2 = b2 * in - a2 * out;
+            x[i] = out;
+        }
+    }
+};
+
+void reference (benchmark::State& state)
+{
+    std::vector<PlainBiquad> sections[2];
+
+    for (int b = 0; b < 24; ++b)
+    {
+        pelmoria::EqBand band (b == 0 ? pelmoria::BandShape::LowShelf : b == 23 ? pelmoria::BandShape::HighShelf : pelmoria::BandShape::Peak,
+                               ts::dsp::frequencyBands[(size_t) b]);
+        band.sampleRate = sampleRate;
+        const auto c = band.makeCoefficients (std::pow (10.0f, alternatingLevel (b) / 20.0f));
+
+        for (auto& channel : sections)
+            channel.push_back ({ c.b0, c.b1, c.b2, c.a1, c.a2 });
+    }
+
+    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
+    fillNoise (source);
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+
+        for (int c = 0; c < 2; ++c)
+            for (auto& s : sections[c])
+                s.process (buffer.getWritePointer (c), blockSize);
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+// The cost of copying the input in, measured alone, so it can be read off the others.
+void copyOnly (benchmark::State& state)
+{
+    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
+    fillNoise (source);
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+} // namespace
+
+BENCHMARK_CAPTURE (processor, all_unity, Setup::unity);
+BENCHMARK_CAPTURE (processor, all_24_active, Setup::active);
+BENCHMARK_CAPTURE (processor, all_24_active_turbo_11, Setup::activeTurbo);
+BENCHMARK (reference)->Name ("reference_24_plain_biquads");
+BENCHMARK (copyOnly)->Name ("input_copy_only");
+
+static const pelmoria::bench::RegisterRatio unityRatio { "all unity / reference", "processor/all_unity", "reference_24_plain_biquads" };
+static const pelmoria::bench::RegisterRatio turboRatio { "24 active + turbo 11 / reference", "processor/all_24_active_turbo_11", "reference_24_plain_biquads" };
+static const pelmoria::bench::RegisterRatio headline { "24 active bands / reference", "processor/all_24_active", "reference_24_plain_biquads", true };

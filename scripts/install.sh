@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Command one: builds Pelmoria (VST3 and LV2) in Release, installs both modules where
+# hosts look for them (~/.vst3, ~/.lv2), and proves the installed modules load and
+# equalise by rendering a test signal through each.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+build=${PELMORIA_BUILD_DIR:-build-release}
+jobs=$(nproc)
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELMORIA_BUILD_TESTS=OFF -DPELMORIA_BUILD_BENCHMARKS=OFF
+cmake --build "$build" --parallel "$jobs" --target Pelmoria_VST3 Pelmoria_LV2 pelmoria-render
+
+artefacts="$build/source/Pelmoria_artefacts/Release"
+uri=$(sed -n 's/^<\(https[^>:]*\/plugins\/pelmoria\)>$/\1/p' "$artefacts/LV2/Pelmoria.lv2/manifest.ttl" | head -n 1)
+
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/Pelmoria.vst3" "$HOME/.lv2/Pelmoria.lv2"
+cp -R "$artefacts/VST3/Pelmoria.vst3" "$HOME/.vst3/"
+cp -R "$artefacts/LV2/Pelmoria.lv2" "$HOME/.lv2/"
+echo "Installed $HOME/.vst3/Pelmoria.vst3 and $HOME/.lv2/Pelmoria.lv2"
+
+echo
+echo "== lv2info $uri"
+lv2info "$uri" | head -n 12
+
+render="$build/tools/render/pelmoria-render"
+for plugin in "$HOME/.vst3/Pelmoria.vst3" "$uri"; do
+    echo
+    echo "== Band 13 at +6 dB, a 734.93 Hz tone through $plugin"
+    "$render" --plugin "$plugin" --generate sine:734.93 --seconds 1 --set band-level-13=6
+done
+
+echo
+echo "Pelmoria is installed and works."

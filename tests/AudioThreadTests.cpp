@@ -1,0 +1,86 @@
+// Counts heap allocations made while the audio path runs. The replaced global
+// operator new counts only while a test has switched counting on for its thread.
+
+#include "ProcessorTestUtils.h"
+#include "SignalTestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool countAllocations = false;
+std::atomic<int> allocationCount { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countAllocations)
+        allocationCount.fetch_add (1);
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+struct CountAllocations
+{
+    CountAllocations() { allocationCount = 0; countAllocations = true; }
+    ~CountAllocations() { countAllocations = false; }
+};
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+using namespace pelmoria;
+using namespace pelmoria::test;
+
+TEST (AudioThread, ProcessingAndAutomationDoNotAllocate)
+{
+    auto p = makePrepared();
+    juce::AudioBuffer<float> buffer (2, 512);
+    fillNoise (buffer);
+    juce::MidiBuffer midi;
+    midi.ensureSize (64);
+
+    std::vector<juce::AudioProcessorParameter*> params;
+    for (int i = 0; i < 24; ++i)
+        params.push_back (p->state.getParameter (ids::bandLevel (i)));
+    for (const char* id : { "lows", "mids", "highs", "turbo-enabled", "turbo-drive", "the-dial-selector" })
+        params.push_back (p->state.getParameter (id));
+
+    // Warm up once, so lazily built framework state is in place.
+    p->processBlock (buffer, midi);
+
+    {
+        const CountAllocations counting;
+
+        for (int block = 0; block < 50; ++block)
+        {
+            // Automation arriving on the audio thread between blocks.
+            for (size_t i = 0; i < params.size(); ++i)
+                params[i]->setValueNotifyingHost ((float) ((block * 7 + (int) i * 3) % 11) / 10.0f);
+
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
+            p->processBlock (buffer, midi);
+        }
+    }
+
+    EXPECT_EQ (allocationCount.load(), 0);
+}
+
+TEST (AudioThread, CounterSeesAllocations)
+{
+    const CountAllocations counting;
+    auto* leak = new int (3);
+    delete leak;
+    EXPECT_GT (allocationCount.load(), 0);
+}

@@ -1,0 +1,231 @@
+// Loads the built VST3 and LV2 modules through JUCE's own plug-in hosting and checks
+// them from the host's side: none of the plug-in's classes are linked in here.
+
+#include "PluginHost.h"
+#include "SignalTestUtils.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelmoria;
+
+namespace
+{
+struct Format
+{
+    const char* name;
+    juce::String pathOrUri;
+};
+
+const juce::String vst3Bundle = juce::File (PELMORIA_TEST_VST3_BUNDLE).getFullPathName();
+const juce::String lv2Folder = juce::File (PELMORIA_TEST_LV2_BUNDLE).getParentDirectory().getFullPathName();
+
+class HostedPlugin : public testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        host = std::make_unique<host::PluginHost> (juce::StringArray { lv2Folder });
+        juce::String error;
+        plugin = host->load (GetParam().pathOrUri, rate, 512, error);
+        ASSERT_NE (plugin, nullptr) << error;
+    }
+
+    void TearDown() override
+    {
+        plugin.reset();
+        host.reset();
+    }
+
+    void prepareStereo()
+    {
+        plugin->setPlayConfigDetails (2, 2, rate, 512);
+        plugin->prepareToPlay (rate, 512);
+    }
+
+    void setPlain (const juce::String& id, float value)
+    {
+        auto* p = host::findParameter (*plugin, id);
+        ASSERT_NE (p, nullptr) << id;
+        host::setPlainValue (*p, value);
+    }
+
+    double measure (double hz)
+    {
+        juce::AudioBuffer<float> input (2, (int) rate);
+        test::fillSine (input, hz, rate);
+        juce::MidiBuffer midi;
+        return test::measureGainDb (input, 512, [&] (auto& b) { plugin->processBlock (b, midi); });
+    }
+
+    static constexpr double rate = 48000.0;
+    std::unique_ptr<host::PluginHost> host;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+juce::StringArray expectedNames()
+{
+    juce::StringArray names;
+
+    for (int i = 1; i <= 24; ++i)
+        names.add ("Band Level " + juce::String (i).paddedLeft ('0', 2));
+
+    names.addArray ({ "Lows", "Mids", "Highs", "Turbo Enabled", "Turbo Drive", "Dial Selector" });
+    return names;
+}
+} // namespace
+
+TEST_P (HostedPlugin, IdentityAsTheHostSeesIt)
+{
+    const auto d = plugin->getPluginDescription();
+    EXPECT_EQ (d.name, "Pelmoria");
+    EXPECT_EQ (d.manufacturerName, "Tessaron");
+    if (d.pluginFormatName == "VST3") // JUCE's LV2 host does not read the release
+    {
+        EXPECT_EQ (d.version, "1.0.5");
+    }
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (plugin->getName(), "Pelmoria");
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_TRUE (plugin->hasEditor());
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+}
+
+TEST_P (HostedPlugin, ThirtyParametersInOrder)
+{
+    // VST3 keeps the plug-in's order. An LV2 description has no order of its own, and
+    // JUCE's LV2 host lists parameters by their URIs, i.e. by ID.
+    auto names = expectedNames();
+
+    if (juce::String (GetParam().name) == "LV2")
+        names = { "Band Level 01", "Band Level 02", "Band Level 03", "Band Level 04", "Band Level 05",
+                  "Band Level 06", "Band Level 07", "Band Level 08", "Band Level 09", "Band Level 10",
+                  "Band Level 11", "Band Level 12", "Band Level 13", "Band Level 14", "Band Level 15",
+                  "Band Level 16", "Band Level 17", "Band Level 18", "Band Level 19", "Band Level 20",
+                  "Band Level 21", "Band Level 22", "Band Level 23", "Band Level 24",
+                  "Highs", "Lows", "Mids", "Dial Selector", "Turbo Drive", "Turbo Enabled" };
+
+    // The host may add its own bypass or program controls; all else must be ours, in order.
+    juce::StringArray ours, hostOwn;
+
+    for (auto* p : plugin->getParameters())
+        (names.contains (p->getName (64)) ? ours : hostOwn).add (p->getName (64));
+
+    EXPECT_EQ (ours, names);
+    EXPECT_LE (hostOwn.size(), 2) << hostOwn.joinIntoString (", ").toStdString();
+}
+
+TEST_P (HostedPlugin, ProgramsAreOffered)
+{
+    ASSERT_EQ (plugin->getNumPrograms(), 629);
+
+    // JUCE's LV2 host lists presets by label, so compare the whole set of names.
+    juce::StringArray names, expected;
+
+    for (int i = 0; i < 629; ++i)
+    {
+        names.add (plugin->getProgramName (i));
+        expected.add ("Preset " + juce::String (i + 1));
+    }
+
+    names.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (names, expected);
+}
+
+TEST_P (HostedPlugin, RefusesUnequalChannelCounts)
+{
+    auto layout = plugin->getBusesLayout();
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout));
+
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout));
+}
+
+TEST_P (HostedPlugin, PassesAudioBitExactAtDefaults)
+{
+    prepareStereo();
+    juce::AudioBuffer<float> buffer (2, 512), original;
+    test::fillNoise (buffer);
+    original.makeCopyOf (buffer);
+    juce::MidiBuffer midi;
+
+    plugin->processBlock (buffer, midi);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (0, std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c), sizeof (float) * 512)) << c;
+}
+
+TEST_P (HostedPlugin, BandThirteenLiftsItsCentre)
+{
+    prepareStereo();
+    EXPECT_NEAR (measure (734.93), 0.0, 1e-3);
+
+    setPlain ("band-level-13", 6.0f);
+    EXPECT_NEAR (measure (734.93), 6.0, 0.05);
+
+    setPlain ("Band Level 13", -4.5f);
+    EXPECT_NEAR (measure (734.93), -4.5, 0.05);
+}
+
+TEST_P (HostedPlugin, TurboSaturates)
+{
+    prepareStereo();
+    setPlain ("turbo-enabled", 1.0f);
+    setPlain ("turbo-drive", 11.0f);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 10; ++i) // past the 50 ms ramp
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, 512);
+        plugin->processBlock (buffer, midi);
+    }
+
+    EXPECT_NEAR (buffer.getSample (0, 511), 0.9951f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modules, HostedPlugin, testing::Values (
+    Format { "VST3", vst3Bundle },
+    Format { "LV2", PELMORIA_TEST_LV2_URI }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (HostedVst3, AcceptsMono)
+{
+    host::PluginHost host;
+    juce::String error;
+    auto plugin = host.load (vst3Bundle, 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    auto layout = plugin->getBusesLayout();
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    EXPECT_TRUE (plugin->setBusesLayout (layout));
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 1);
+}
+
+TEST (HostedLv2, DescriptionCarriesOurUri)
+{
+    const auto manifest = juce::File (PELMORIA_TEST_LV2_BUNDLE).getChildFile ("manifest.ttl").loadFileAsString();
+    EXPECT_TRUE (manifest.contains ("<" PELMORIA_TEST_LV2_URI ">"));
+    EXPECT_TRUE (manifest.contains ("<" PELMORIA_TEST_LV2_URI ":UI>"));
+    EXPECT_TRUE (juce::String (PELMORIA_TEST_LV2_URI).endsWith ("/plugins/pelmoria"));
+    EXPECT_TRUE (juce::String (PELMORIA_TEST_LV2_URI).startsWith ("https://"));
+
+    const auto dsp = juce::File (PELMORIA_TEST_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+    EXPECT_TRUE (dsp.contains ("TS-Pelmoria"));
+    EXPECT_TRUE (dsp.contains ("Tessaron"));
+}
+
+TEST (HostedLv2, UnknownUriIsReported)
+{
+    host::PluginHost host;
+    juce::String error;
+    EXPECT_EQ (host.load ("https://tessaron.invalid/plugins/none", 48000.0, 256, error), nullptr);
+    EXPECT_TRUE (error.isNotEmpty());
+}

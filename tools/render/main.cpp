@@ -1,0 +1,284 @@
+// pelmoria-render: streams an audio file (or a generated test signal) through a VST3
+// or LV2 plug-in, using JUCE's plug-in hosting, and writes the result as a WAV file.
+
+#include "PluginHost.h"
+
+#include <iostream>
+
+namespace
+{
+constexpr const char* usage = R"(usage: pelmoria-render --plugin <bundle.vst3 | LV2 URI> [options]
+
+  --plugin P          a .vst3 bundle path or an LV2 plug-in URI
+  --lv2-path DIR      also look for LV2 bundles in DIR (repeatable)
+  --input FILE        audio file to process (WAV, AIFF, FLAC, Ogg)
+  --generate KIND     test signal instead of a file: noise (default), sine:HZ or silence
+  --seconds S         length of a generated signal (default 2)
+  --sample-rate R     sample rate of a generated signal (default 48000)
+  --channels N        channels of a generated signal (default 2)
+  --block N           block size (default 512)
+  --program N         select factory program N (0-based) before processing
+  --set ID=VALUE      set a parameter, by ID or name, to a plain value such as 3.5
+                      (dB), 11 or 1, or to a named value such as On (repeatable)
+  --output FILE       write the processed audio as a 24-bit WAV file
+  --list-parameters   print the plug-in's parameters and exit
+)";
+
+struct Options
+{
+    juce::String plugin, input, generate = "noise", output;
+    juce::StringArray lv2Paths, sets;
+    double seconds = 2.0, sampleRate = 48000.0;
+    int channels = 2, block = 512, program = -1;
+    bool listParameters = false;
+};
+
+bool parse (int argc, char** argv, Options& o, juce::String& error)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+
+        const auto next = [&]() -> juce::String
+        {
+            if (i + 1 >= argc)
+            {
+                error = arg + " needs a value";
+                return {};
+            }
+            return juce::String (argv[++i]);
+        };
+
+        if (arg == "--plugin")               o.plugin = next();
+        else if (arg == "--lv2-path")        o.lv2Paths.add (next());
+        else if (arg == "--input")           o.input = next();
+        else if (arg == "--generate")        o.generate = next();
+        else if (arg == "--seconds")         o.seconds = next().getDoubleValue();
+        else if (arg == "--sample-rate")     o.sampleRate = next().getDoubleValue();
+        else if (arg == "--channels")        o.channels = next().getIntValue();
+        else if (arg == "--block")           o.block = next().getIntValue();
+        else if (arg == "--program")         o.program = next().getIntValue();
+        else if (arg == "--set")             o.sets.add (next());
+        else if (arg == "--output")          o.output = next();
+        else if (arg == "--list-parameters") o.listParameters = true;
+        else if (arg == "--help" || arg == "-h") { error = usage; return false; }
+        else error = "unknown option " + arg;
+
+        if (error.isNotEmpty())
+            return false;
+    }
+
+    if (o.plugin.isEmpty())
+        error = "--plugin is required";
+    else if (o.seconds <= 0.0 || o.sampleRate < 8000.0 || o.channels < 1 || o.channels > 8 || o.block < 1)
+        error = "--seconds, --sample-rate, --channels or --block is out of range";
+
+    return error.isEmpty();
+}
+
+bool makeSignal (const Options& o, juce::AudioBuffer<float>& signal, double& sampleRate, juce::String& error)
+{
+    if (o.input.isNotEmpty())
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (o.input)));
+
+        if (reader == nullptr)
+        {
+            error = "cannot read audio file " + o.input;
+            return false;
+        }
+
+        if (reader->lengthInSamples > (juce::int64) 1 << 31 || reader->numChannels > 8)
+        {
+            error = "audio file too long or with too many channels: " + o.input;
+            return false;
+        }
+
+        signal.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&signal, 0, (int) reader->lengthInSamples, 0, true, true);
+        sampleRate = reader->sampleRate;
+        return true;
+    }
+
+    sampleRate = o.sampleRate;
+    signal.setSize (o.channels, (int) std::lround (o.seconds * o.sampleRate));
+    signal.clear();
+
+    if (o.generate == "noise")
+    {
+        juce::Random random (1);
+
+        for (int c = 0; c < signal.getNumChannels(); ++c)
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                signal.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+    }
+    else if (o.generate.startsWith ("sine:"))
+    {
+        const auto hz = o.generate.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
+
+        if (hz <= 0.0 || hz >= sampleRate / 2)
+        {
+            error = "sine frequency must be between 0 and half the sample rate";
+            return false;
+        }
+
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+        {
+            const auto v = (float) (0.25 * std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate));
+
+            for (int c = 0; c < signal.getNumChannels(); ++c)
+                signal.setSample (c, i, v);
+        }
+    }
+    else if (o.generate != "silence")
+    {
+        error = "unknown signal " + o.generate;
+        return false;
+    }
+
+    return true;
+}
+
+int run (const Options& o)
+{
+    juce::String error;
+    juce::AudioBuffer<float> signal;
+    double sampleRate = 0.0;
+
+    if (! makeSignal (o, signal, sampleRate, error))
+    {
+        std::cerr << "pelmoria-render: " << error << "\n";
+        return 1;
+    }
+
+    pelmoria::host::PluginHost host (o.lv2Paths);
+    auto plugin = host.load (o.plugin, sampleRate, o.block, error);
+
+    if (plugin == nullptr)
+    {
+        std::cerr << "pelmoria-render: " << error << "\n";
+        return 1;
+    }
+
+    std::cout << "Loaded " << plugin->getName() << " by " << plugin->getPluginDescription().manufacturerName
+              << " (" << plugin->getPluginDescription().pluginFormatName << ")\n";
+
+    if (o.listParameters)
+    {
+        for (auto* p : plugin->getParameters())
+            std::cout << p->getParameterIndex() << "  " << p->getName (64) << "  = " << p->getCurrentValueAsText() << "\n";
+        return 0;
+    }
+
+    const int channels = signal.getNumChannels();
+    auto layout = plugin->getBusesLayout();
+
+    if (layout.inputBuses.size() > 0 && layout.outputBuses.size() > 0)
+    {
+        layout.inputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (channels);
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (channels);
+    }
+
+    if (! plugin->setBusesLayout (layout))
+    {
+        std::cerr << "pelmoria-render: the plug-in does not accept " << channels << " channel(s)\n";
+        return 1;
+    }
+
+    // Prepare first: a hosted LV2 instance may be rebuilt by it.
+    plugin->prepareToPlay (sampleRate, o.block);
+
+    if (o.program >= 0)
+    {
+        if (o.program >= plugin->getNumPrograms())
+        {
+            std::cerr << "pelmoria-render: program " << o.program << " out of range (0.."
+                      << plugin->getNumPrograms() - 1 << ")\n";
+            return 1;
+        }
+        plugin->setCurrentProgram (o.program);
+    }
+
+    for (const auto& s : o.sets)
+    {
+        const auto key = s.upToFirstOccurrenceOf ("=", false, false).trim();
+        const auto value = s.fromFirstOccurrenceOf ("=", false, false).trim();
+        auto* p = pelmoria::host::findParameter (*plugin, key);
+
+        if (p == nullptr || ! s.contains ("=") || ! pelmoria::host::setFromText (*p, value))
+        {
+            std::cerr << "pelmoria-render: cannot set '" << s << "' (unknown parameter or bad value)\n";
+            return 1;
+        }
+
+        std::cout << "Set " << p->getName (64) << " to " << p->getCurrentValueAsText() << "\n";
+    }
+
+    const int total = signal.getNumSamples();
+    const int width = std::max (channels, std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()));
+    juce::AudioBuffer<float> out (channels, total), block (width, o.block);
+    juce::MidiBuffer midi;
+
+    for (int pos = 0; pos < total; pos += o.block)
+    {
+        const int n = std::min (o.block, total - pos);
+        block.setSize (width, n, false, false, true);
+        block.clear();
+
+        for (int c = 0; c < channels; ++c)
+            block.copyFrom (c, 0, signal, c, pos, n);
+
+        midi.clear();
+        plugin->processBlock (block, midi);
+
+        for (int c = 0; c < channels; ++c)
+            out.copyFrom (c, pos, block, c, 0, n);
+    }
+
+    plugin->releaseResources();
+
+    const auto inDb = pelmoria::host::rmsDecibels (signal);
+    const auto outDb = pelmoria::host::rmsDecibels (out);
+    std::cout << juce::String ("Input level ") << juce::String (inDb, 2) << " dB RMS, output level "
+              << juce::String (outDb, 2) << " dB RMS, change " << juce::String (outDb - inDb, 2) << " dB\n";
+
+    if (o.output.isNotEmpty())
+    {
+        juce::File file (o.output);
+        file.deleteFile();
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            stream != nullptr ? wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, {}, 0) : nullptr);
+
+        if (writer == nullptr)
+        {
+            std::cerr << "pelmoria-render: cannot write " << o.output << "\n";
+            return 1;
+        }
+
+        stream.release(); // the writer owns the stream now
+        writer->writeFromAudioSampleBuffer (out, 0, total);
+        std::cout << "Wrote " << file.getFullPathName() << "\n";
+    }
+
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    Options options;
+    juce::String error;
+
+    if (! parse (argc, argv, options, error))
+    {
+        std::cerr << (error == usage ? error : "pelmoria-render: " + error + "\n\n" + usage);
+        return error == usage ? 0 : 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return run (options);
+}

@@ -190,6 +190,96 @@ TEST_P (HostedPlugin, TurboSaturates)
     EXPECT_NEAR (buffer.getSample (0, 511), 0.9951f, 1e-3f);
 }
 
+TEST_P (HostedPlugin, StateRoundTripsAndIgnoresMalformedChunks)
+{
+    prepareStereo();
+    const auto names = expectedNames();
+
+    for (int k = 0; k < names.size(); ++k)
+    {
+        auto* p = host::findParameter (*plugin, names[k]);
+        ASSERT_NE (p, nullptr) << names[k];
+        p->setValueNotifyingHost (names[k] == "Turbo Enabled" ? 1.0f
+                                  : names[k] == "Dial Selector" ? 0.0f
+                                  : names[k] == "Turbo Drive" ? 6.0f / 11.0f
+                                                              : 0.21f + 0.02f * (float) k);
+    }
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    plugin->processBlock (buffer, midi);
+
+    juce::MemoryBlock chunk;
+    plugin->getStateInformation (chunk);
+    ASSERT_GT (chunk.getSize(), 0u);
+
+    juce::String error;
+    auto fresh = host->load (GetParam().pathOrUri, rate, 512, error);
+    ASSERT_NE (fresh, nullptr) << error;
+    fresh->setPlayConfigDetails (2, 2, rate, 512);
+    fresh->prepareToPlay (rate, 512);
+    fresh->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    buffer.clear();
+    fresh->processBlock (buffer, midi);
+
+    const auto valuesOf = [&] (juce::AudioPluginInstance& instance)
+    {
+        std::vector<float> values;
+        for (const auto& name : names)
+            values.push_back (host::findParameter (instance, name)->getValue());
+        return values;
+    };
+
+    const auto expected = valuesOf (*plugin);
+    const auto restored = valuesOf (*fresh);
+
+    for (int k = 0; k < names.size(); ++k)
+    {
+        // The host remembers what it sent; the plug-in snapped it to the step (0.1 dB).
+        EXPECT_NEAR (restored[(size_t) k], expected[(size_t) k], 0.002f) << names[k];
+        EXPECT_NE (restored[(size_t) k], host::findParameter (*fresh, names[k])->getDefaultValue()) << names[k];
+    }
+
+    // Malformed chunks leave every value as it was.
+    const std::vector<std::string> bad { "garbage", "<Pelmoria><PARAM id=\"mids\" value=\"x\"/></Pelmoria>",
+                                         std::string (static_cast<const char*> (chunk.getData()), chunk.getSize() / 2) };
+
+    for (const auto& b : bad)
+    {
+        fresh->setStateInformation (b.data(), (int) b.size());
+        buffer.clear();
+        fresh->processBlock (buffer, midi);
+        EXPECT_EQ (valuesOf (*fresh), restored) << b.substr (0, 40);
+    }
+}
+
+TEST_P (HostedPlugin, ProgramChangeInstallsThePreset)
+{
+    prepareStereo();
+    EXPECT_NEAR (measure (40.0), 0.0, 1e-3);
+
+    // Program 268 is an aggressive high-pass. The plug-in installs a program that
+    // arrives off its message thread there, so give it a moment.
+    // JUCE's LV2 host lists presets by label, so select it by its name.
+    int hostIndex = -1;
+    for (int i = 0; i < plugin->getNumPrograms() && hostIndex < 0; ++i)
+        if (plugin->getProgramName (i) == "Preset 269")
+            hostIndex = i;
+
+    ASSERT_GE (hostIndex, 0);
+    plugin->setCurrentProgram (hostIndex);
+    double db = 0.0;
+
+    for (int i = 0; i < 40 && db > -20.0; ++i)
+    {
+        juce::Thread::sleep (25);
+        db = measure (40.0);
+    }
+
+    EXPECT_LT (db, -20.0);
+}
+
 INSTANTIATE_TEST_SUITE_P (Modules, HostedPlugin, testing::Values (
     Format { "VST3", vst3Bundle },
     Format { "LV2", PELMORIA_TEST_LV2_URI }),

@@ -2,6 +2,7 @@
 
 #include "core/FrequencyRanges.h"
 #include "core/ParameterIDs.h"
+#include "core/SettingsDocument.h"
 #include "core/Processor.h"
 
 namespace pelmoria::test

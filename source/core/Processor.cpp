@@ -2,6 +2,8 @@
 
 #include "FrequencyRanges.h"
 #include "ParameterIDs.h"
+#include "SettingsDocument.h"
+#include "presets/PresetCatalogue.h"
 
 #include <cmath>
 
@@ -15,6 +17,34 @@ BandShape shapeOfBand (int index) noexcept
          : index == Processor::numBands - 1 ? BandShape::HighShelf
                                             : BandShape::Peak;
 }
+// Deepest element nesting in an XML text, read cheaply before the recursive parser
+// sees it; an absurd depth would exhaust the stack.
+int nestingDepth (const juce::String& text) noexcept
+{
+    int depth = 0, deepest = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p == '<')
+        {
+            const auto next = *(p + 1);
+
+            if (next == '/')
+                --depth;
+            else if (next != '?' && next != '!')
+                deepest = std::max (deepest, ++depth);
+        }
+        else if (*p == '/' && *(p + 1) == '>')
+        {
+            --depth;
+        }
+    }
+
+    return deepest;
+}
+
+constexpr int maxStateNesting = 32;
+constexpr const char* programAttribute = "program";
 } // namespace
 
 Processor::Processor()
@@ -131,20 +161,149 @@ juce::AudioProcessorEditor* Processor::createEditor()
 //==============================================================================
 int Processor::getNumPrograms() { return numPrograms; }
 
-int Processor::getCurrentProgram() { return juce::jlimit (0, numPrograms - 1, currentProgram); }
+int Processor::getCurrentProgram() { return juce::jlimit (0, numPrograms - 1, currentProgram.load()); }
 
 void Processor::setCurrentProgram (int index)
 {
-    currentProgram = juce::jlimit (0, numPrograms - 1, index);
+    index = juce::jlimit (0, numPrograms - 1, index);
+
+    if (index == currentProgram.load())
+        return;
+
+    currentProgram.store (index);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        installProgram (index);
+    else
+        deferredProgramChange.request (index);
+}
+
+void Processor::installProgram (int index)
+{
+    juce::ValueTree tree;
+
+    if (const auto cached = programCache.find (index); cached != programCache.end())
+    {
+        tree = cached->second;
+    }
+    else
+    {
+        const auto* document = psets::presetDocument (index);
+
+        if (document == nullptr)
+            return;
+
+        const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (document));
+
+        if (xml == nullptr)
+            return;
+
+        tree = juce::ValueTree::fromXml (*xml);
+        programCache[index] = tree;
+    }
+
+    if (tree.isValid() && tree.hasType (ids::stateType))
+        settings::apply (*this, tree);
+}
+
+void Processor::stateWasReplaced()
+{
+    if (auto* follower = dynamic_cast<StateFollower*> (getActiveEditor()))
+        follower->rebindToState();
+}
+
+Processor::DeferredProgramChange::DeferredProgramChange (Processor& p) : owner (p)
+{
+    startTimer (30);
+}
+
+Processor::DeferredProgramChange::~DeferredProgramChange()
+{
+    stopTimer();
+}
+
+void Processor::DeferredProgramChange::timerCallback()
+{
+    const auto index = pending.exchange (-1);
+
+    // Only the newest request counts, and only while it is still the current program.
+    if (index >= 0 && index == owner.currentProgram.load())
+        owner.installProgram (index);
 }
 
 const juce::String Processor::getProgramName (int index) { return "Preset " + juce::String (index + 1); }
 
 void Processor::changeProgramName (int, const juce::String&) {}
 
-void Processor::getStateInformation (juce::MemoryBlock&) {}
+void Processor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto document = settings::createDocument (state);
 
-void Processor::setStateInformation (const void*, int) {}
+    if (document == nullptr)
+        return;
+
+    document->setAttribute (programAttribute, getCurrentProgram());
+    juce::MemoryOutputStream out (destData, false);
+    document->writeTo (out);
+}
+
+void Processor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Anything that is not a whole, sound document of ours changes nothing at all.
+    if (data == nullptr || sizeInBytes <= 0 || sizeInBytes > maxStateBytes)
+        return;
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes, sizeInBytes))
+        return;
+
+    const auto text = juce::String::fromUTF8 (bytes, sizeInBytes);
+
+    if (nestingDepth (text) > maxStateNesting)
+        return;
+
+    auto document = juce::XmlDocument::parse (text);
+
+    if (document == nullptr || settings::validate (*document, state).isNotEmpty())
+        return;
+
+    int program = currentProgram.load();
+
+    if (document->hasAttribute (programAttribute))
+    {
+        const auto value = document->getStringAttribute (programAttribute).trim();
+
+        if (value.isEmpty() || ! value.containsOnly ("0123456789"))
+            return;
+
+        program = juce::jlimit (0, numPrograms - 1, value.getIntValue());
+        document->removeAttribute (programAttribute);
+    }
+
+    const auto tree = juce::ValueTree::fromXml (*document);
+
+    if (! tree.isValid())
+        return;
+
+    const auto install = [&]
+    {
+        currentProgram.store (program);
+        settings::apply (*this, tree);
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        install();
+    }
+    else
+    {
+        // A host restores state from its own thread: keep the message thread out while
+        // the tree is swapped, so the editor and the tree's own timer never see it half-done.
+        const juce::MessageManagerLock lock;
+        install();
+    }
+}
 
 //==============================================================================
 void Processor::refreshParameterBindings()

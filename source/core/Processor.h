@@ -14,6 +14,15 @@
 
 namespace pelmoria
 {
+/** An editor whose controls are bound to values of the parameter tree: when the tree
+    is replaced (a program or a saved state installed), it re-binds them. */
+class StateFollower
+{
+public:
+    virtual ~StateFollower() = default;
+    virtual void rebindToState() = 0;
+};
+
 /** The plug-in's audio processor: 24 bands in series, three range dials and the
     turbo stage, driven by 30 parameters. */
 class Processor : public juce::AudioProcessor
@@ -25,6 +34,9 @@ public:
     /** Gains closer to 1 than this count as unity; no level goes below the floor. */
     static constexpr float unityTolerance = 1.0e-6f;
     static constexpr float gainFloor = 1.58e-4f;
+
+    /** Saved states larger than this are not read. */
+    static constexpr int maxStateBytes = 1 << 20;
 
     Processor();
     ~Processor() override;
@@ -67,6 +79,13 @@ public:
     /** The tree's value object of the range dial the selector currently names. */
     juce::Value currentRangeValue();
 
+    /** Installs a program's document (parsed once, then cached) as the parameter
+        state. Message thread. */
+    void installProgram (int index);
+
+    /** Called after the parameter tree has been replaced: an open editor re-binds. */
+    void stateWasReplaced();
+
     /** Band stage: rebuilds the filters for a sample rate and channel count. */
     void prepareBands (double sampleRate, int numInputChannels);
 
@@ -84,14 +103,32 @@ public:
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState state;
     std::unordered_map<int, juce::ValueTree> programCache;
-    int currentProgram = 0;
+    std::atomic<int> currentProgram { 0 };
 
 private:
+    // Program changes that arrive off the message thread (a host may send them from its
+    // audio thread) are handed over through one atomic and installed by this timer on
+    // the message thread.
+    class DeferredProgramChange : private juce::Timer
+    {
+    public:
+        explicit DeferredProgramChange (Processor& owner);
+        ~DeferredProgramChange() override;
+        void request (int index) noexcept { pending.store (index); }
+
+    private:
+        void timerCallback() override;
+        Processor& owner;
+        std::atomic<int> pending { -1 };
+    };
+
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // Scratch space of the band stage, sized once so the audio thread never allocates.
     std::array<CascadeSection, maxCascadeSections> cascade {};
     std::array<int, numBands> cascadeBands {};
+
+    DeferredProgramChange deferredProgramChange { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace pelmoria
+{
+class Processor;
+
+/** The XML form of the parameter state: a root `Pelmoria` with one `PARAM` (id, value)
+    per parameter, and the rules for applying one. */
+namespace settings
+{
+/** The document of the live tree, after it has taken in the current values. */
+std::unique_ptr<juce::XmlElement> createDocument (juce::AudioProcessorValueTreeState& state);
+
+/** Installs a tree as the parameter state (it is shared, not copied) and recomputes
+    every band. The caller has decided the tree is acceptable. Message thread. */
+void apply (Processor& processor, const juce::ValueTree& tree);
+
+/** Checks a parsed document before any of it is applied, so that a bad one changes
+    nothing: the root must be `Pelmoria`, and every direct `PARAM` child that names a
+    parameter must carry a finite number as its value (or no value, for the default).
+    Unknown IDs and other elements are allowed. Returns an empty string when the
+    document is acceptable, else what is wrong with it. */
+juce::String validate (const juce::XmlElement& document, juce::AudioProcessorValueTreeState& state);
+} // namespace settings
+} // namespace pelmoria

@@ -1,0 +1,110 @@
+#include "PresetCatalogue.h"
+
+#include <PelmoriaResources.h>
+
+#include <array>
+
+namespace pelmoria::psets
+{
+namespace
+{
+struct StyleTable
+{
+    const char* const* names;
+    int size;
+    const char* (*lookup) (const char*, int&);
+    const char* (*originalName) (const char*);
+};
+
+const std::array<StyleTable, numStyles>& styleTables() noexcept
+{
+    static const std::array<StyleTable, numStyles> tables { {
+        { beat::namedResourceList,  beat::namedResourceListSize,  beat::getNamedResource,  beat::getNamedResourceOriginalFilename },
+        { grind::namedResourceList, grind::namedResourceListSize, grind::getNamedResource, grind::getNamedResourceOriginalFilename },
+        { mix::namedResourceList,   mix::namedResourceListSize,   mix::getNamedResource,   mix::getNamedResourceOriginalFilename },
+        { pop::namedResourceList,   pop::namedResourceListSize,   pop::getNamedResource,   pop::getNamedResourceOriginalFilename },
+        { shred::namedResourceList, shred::namedResourceListSize, shred::getNamedResource, shred::getNamedResourceOriginalFilename },
+    } };
+    return tables;
+}
+
+constexpr std::array<int, numStyles> styleCounts { 130, 131, 118, 119, 131 };
+
+// Identifier of a program's document within its style table, or null.
+const char* identifierOf (int program, const StyleTable*& table) noexcept
+{
+    if (! juce::isPositiveAndBelow (program, numPresets))
+        return nullptr;
+
+    const int style = styleOfProgram (program);
+    const int entry = program - categoryStartIndexes()[(size_t) style];
+    table = &styleTables()[(size_t) style];
+    return juce::isPositiveAndBelow (entry, table->size) ? table->names[entry] : nullptr;
+}
+} // namespace
+
+const std::vector<int>& categoryStartIndexes()
+{
+    static const std::vector<int> starts { 0, 130, 261, 379, 498 };
+    return starts;
+}
+
+int styleOfProgram (int program) noexcept
+{
+    const auto& starts = categoryStartIndexes();
+    int style = 0;
+
+    for (int s = 1; s < numStyles; ++s)
+        if (program >= starts[(size_t) s])
+            style = s;
+
+    return style;
+}
+
+const char* presetDocument (int program) noexcept
+{
+    const StyleTable* table = nullptr;
+
+    if (const auto* id = identifierOf (program, table))
+    {
+        int size = 0;
+        return table->lookup (id, size);
+    }
+
+    return nullptr;
+}
+
+juce::String presetName (int program)
+{
+    const StyleTable* table = nullptr;
+
+    if (const auto* id = identifierOf (program, table))
+        if (const auto* file = table->originalName (id))
+            return juce::String (file).upToLastOccurrenceOf (".xml", false, false);
+
+    return {};
+}
+
+int pickProgram (PickGroup group, juce::Random& random) noexcept
+{
+    int result = 0;
+
+    if (group == PickGroup::pulse)
+    {
+        result = random.nextInt (numPresets);
+    }
+    else
+    {
+        const auto style = (size_t) group;
+        result = categoryStartIndexes()[style] + random.nextInt (styleCounts[style]);
+    }
+
+    return result >= numPresets ? 0 : result;
+}
+
+int pickRandomProgram (PickGroup group)
+{
+    juce::Random random ((juce::int64) juce::Time::getMillisecondCounter());
+    return pickProgram (group, random);
+}
+} // namespace pelmoria::psets

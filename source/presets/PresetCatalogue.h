@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace pelmoria::psets
+{
+/** First program of each style: EDM, Hip-hop, General EQ/Mixing, Pop, Rock. */
+const std::vector<int>& categoryStartIndexes();
+
+inline constexpr int numPresets = 629;
+inline constexpr int numStyles = 5;
+
+/** The random-pick groups of the front panel's buttons. */
+enum class PickGroup
+{
+    beat,  // EDM
+    chop,  // Hip-hop
+    mix,   // General EQ/Mixing
+    blend, // Pop
+    shred, // Rock
+    pulse  // all styles
+};
+
+/** Style 0..4 of a program index 0..628. */
+int styleOfProgram (int program) noexcept;
+
+/** The compiled-in settings document of a program, as a zero-terminated UTF-8 string,
+    or null for an index outside 0..628. */
+const char* presetDocument (int program) noexcept;
+
+/** The preset's name (its file name without ".xml"), for an index in 0..628. */
+juce::String presetName (int program);
+
+/** One random program of a group, drawn with the given generator. */
+int pickProgram (PickGroup group, juce::Random& random) noexcept;
+
+/** One random program of a group, from a generator seeded with the millisecond counter. */
+int pickRandomProgram (PickGroup group);
+} // namespace pelmoria::psets

@@ -1,0 +1,272 @@
+#include "ProcessorTestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace pelmoria;
+using namespace pelmoria::test;
+
+namespace
+{
+std::vector<float> allValues (Processor& p)
+{
+    std::vector<float> values;
+    for (auto* param : p.getParameters())
+        values.push_back (param->getValue());
+    return values;
+}
+
+void setState (Processor& p, const juce::String& text)
+{
+    p.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+}
+
+juce::MemoryBlock saveState (Processor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void setSomeValues (Processor& p)
+{
+    for (int i = 0; i < 24; ++i)
+        setParameter (p, ids::bandLevel (i), (float) (i % 9) - 4.5f);
+
+    setParameter (p, "lows", 1.25f);
+    setParameter (p, "mids", -2.5f);
+    setParameter (p, "highs", 5.75f);
+    setParameter (p, "turbo-enabled", 1.0f);
+    setParameter (p, "turbo-drive", 6.0f);
+    setParameter (p, "the-dial-selector", 0.0f);
+}
+} // namespace
+
+TEST (SettingsDocument, FreshInstanceWritesThirtyDefaultsInIdOrder)
+{
+    Processor p;
+    const auto xml = settings::createDocument (p.state);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("Pelmoria"));
+    ASSERT_EQ (xml->getNumChildElements(), 30);
+
+    juce::StringArray expected;
+    for (int i = 0; i < 24; ++i)
+        expected.add (ids::bandLevel (i));
+    expected.addArray ({ "highs", "lows", "mids", "the-dial-selector", "turbo-drive", "turbo-enabled" });
+
+    int i = 0;
+    for (const auto* child : xml->getChildIterator())
+    {
+        EXPECT_TRUE (child->hasTagName ("PARAM"));
+        EXPECT_EQ (child->getStringAttribute ("id"), expected[i]);
+        EXPECT_EQ (child->getDoubleAttribute ("value"), expected[i] == "the-dial-selector" ? 1.0 : 0.0);
+        ++i;
+    }
+}
+
+struct DocumentCase
+{
+    const char* name;
+    const char* body;
+    const char* id;
+    float expected;
+};
+
+class ApplyingDocuments : public testing::TestWithParam<DocumentCase> {};
+
+TEST_P (ApplyingDocuments, ByTheRules)
+{
+    const auto& c = GetParam();
+    Processor p;
+    setParameter (p, "turbo-drive", 3.0f);
+    setParameter (p, "band-level-01", 2.0f);
+
+    setState (p, juce::String ("<Pelmoria>") + c.body + "</Pelmoria>");
+    EXPECT_NEAR (plainValue (p, c.id), c.expected, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, ApplyingDocuments, testing::Values (
+    DocumentCase { "OneEntrySetsOneBand",      R"(<PARAM id="band-level-03" value="4.5"/>)", "band-level-03", 4.5f },
+    DocumentCase { "OthersKeepTheirValues",    R"(<PARAM id="band-level-03" value="4.5"/>)", "band-level-01", 2.0f },
+    DocumentCase { "MissingValueIsDefault",    R"(<PARAM id="turbo-drive"/>)", "turbo-drive", 0.0f },
+    DocumentCase { "ClampedToRange",           R"(<PARAM id="band-level-05" value="-30"/>)", "band-level-05", -16.0f },
+    DocumentCase { "SnappedToStep",            R"(<PARAM id="band-level-05" value="3.14159"/>)", "band-level-05", 3.1f },
+    DocumentCase { "NestedEntriesAreInert",    R"(<Parameters><PARAM id="band-level-01" value="5"/></Parameters>)", "band-level-01", 2.0f },
+    DocumentCase { "IdsMustBeExact",           R"(<PARAM id="band-level-1" value="5"/>)", "band-level-01", 2.0f },
+    DocumentCase { "ElementNamePlaysNoPart",   R"(<WHATEVER id="band-level-02" value="1.5"/>)", "band-level-02", 1.5f },
+    DocumentCase { "UnknownEntriesAreIgnored", R"(<PARAM id="future-knob" value="7"/><PARAM id="mids" value="2"/>)", "mids", 2.0f }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (SavedState, RoundTripsAllThirtyAndTheProgram)
+{
+    Processor a;
+    a.setCurrentProgram (42);
+    setSomeValues (a);
+    const auto saved = saveState (a);
+
+    Processor b;
+    b.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (allValues (b), allValues (a));
+    EXPECT_EQ (b.getCurrentProgram(), 42);
+
+    for (size_t i = 0; i < 24; ++i)
+        EXPECT_EQ (b.bandGains[i].load(), a.bandGains[i].load()) << i;
+}
+
+TEST (SavedState, RestoringRebindsAndClearsUndo)
+{
+    Processor a;
+    setSomeValues (a);
+    const auto saved = saveState (a);
+
+    Processor b;
+    b.undoManager.beginNewTransaction();
+    b.state.getParameterAsValue ("mids").setValue (1.0f);
+    b.bandParameters[3].store (nullptr);
+    b.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    EXPECT_NE (b.bandParameters[3].load(), nullptr);
+    EXPECT_FALSE (b.undoManager.canUndo());
+}
+
+TEST (SavedState, MalformedChunksChangeNothing)
+{
+    Processor p;
+    setSomeValues (p);
+    p.setCurrentProgram (7);
+    setSomeValues (p);
+    const auto before = allValues (p);
+    const auto goodText = saveState (p).toString();
+
+    const std::vector<juce::String> bad {
+        "",
+        "not xml at all",
+        "<Pelmoria><PARAM id=\"band-level-01\" value=\"3\"/>",                   // truncated
+        goodText.substring (0, goodText.length() / 2),
+        "<Other><PARAM id=\"band-level-01\" value=\"3\"/></Other>",                // wrong root
+        "<Pelmoria><PARAM id=\"band-level-01\" value=\"3\"/><PARAM id=\"mids\" value=\"abc\"/></Pelmoria>",
+        "<Pelmoria><PARAM id=\"band-level-01\" value=\"nan\"/></Pelmoria>",
+        "<Pelmoria><PARAM id=\"band-level-01\" value=\"1e999\"/></Pelmoria>",
+        "<Pelmoria program=\"x\"><PARAM id=\"band-level-01\" value=\"3\"/></Pelmoria>",
+        juce::String::repeatedString ("<a>", 100000),
+    };
+
+    for (const auto& text : bad)
+    {
+        setState (p, text);
+        EXPECT_EQ (allValues (p), before) << text.substring (0, 80);
+        EXPECT_EQ (p.getCurrentProgram(), 7);
+    }
+
+    p.setStateInformation (nullptr, 100);
+    p.setStateInformation (goodText.toRawUTF8(), 0);
+    p.setStateInformation (goodText.toRawUTF8(), -4);
+
+    std::vector<char> huge ((size_t) Processor::maxStateBytes + 10, ' ');
+    p.setStateInformation (huge.data(), (int) huge.size());
+
+    const unsigned char invalidUtf8[] { 0x3c, 0xff, 0xfe, 0x80, 0x3e };
+    p.setStateInformation (invalidUtf8, (int) sizeof (invalidUtf8));
+
+    EXPECT_EQ (allValues (p), before);
+}
+
+// A bounded fuzz run: random bytes and mutations of a good chunk never crash, and a
+// chunk either applies as a whole or leaves every value as it was.
+TEST (SavedState, FuzzedChunks)
+{
+    Processor source;
+    setSomeValues (source);
+    const auto good = saveState (source);
+
+    Processor p;
+    juce::Random random (2024);
+
+    for (int iteration = 0; iteration < 3000; ++iteration)
+    {
+        juce::MemoryBlock chunk;
+
+        if (iteration % 3 == 0)
+        {
+            chunk.setSize ((size_t) random.nextInt (600));
+            random.fillBitsRandomly (chunk.getData(), chunk.getSize());
+        }
+        else
+        {
+            chunk = good;
+            auto* bytes = static_cast<char*> (chunk.getData());
+            const int edits = 1 + random.nextInt (4);
+
+            for (int e = 0; e < edits; ++e)
+            {
+                const auto at = (size_t) random.nextInt ((int) chunk.getSize());
+
+                switch (random.nextInt (3))
+                {
+                    case 0:  bytes[at] = (char) random.nextInt (256); break;
+                    case 1:  chunk.setSize (at); break;
+                    default: bytes[at] = "<>/=\" 0123456789.-e"[random.nextInt (19)]; break;
+                }
+
+                if (chunk.getSize() == 0)
+                    break;
+
+                bytes = static_cast<char*> (chunk.getData());
+            }
+        }
+
+        const auto before = allValues (p);
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        const auto after = allValues (p);
+
+        if (after != before)
+        {
+            // It applied: then it must have been a sound document of ours.
+            const auto xml = juce::XmlDocument::parse (chunk.toString());
+            ASSERT_NE (xml, nullptr) << iteration;
+            EXPECT_TRUE (xml->hasTagName ("Pelmoria")) << iteration;
+        }
+    }
+}
+
+// A host calls from its own threads while the message loop runs elsewhere: program
+// changes are installed later on the message thread, states are applied at once with
+// the message thread held off. (The loop can be started only once per process, so
+// both cases share one test.)
+TEST (OffMessageThread, ProgramChangeAndStateRestore)
+{
+    Processor a;
+    setSomeValues (a);
+    const auto saved = saveState (a);
+    Processor b;
+
+    std::atomic<bool> running { false };
+    auto* mm = juce::MessageManager::getInstance();
+    std::thread messageThread ([&]
+    {
+        mm->setCurrentThreadAsMessageThread();
+        running = true;
+        mm->runDispatchLoop();
+    });
+
+    while (! running)
+        std::this_thread::yield();
+
+    // This thread now plays the host.
+    b.setCurrentProgram (268);
+    EXPECT_EQ (b.getCurrentProgram(), 268);
+
+    for (int i = 0; i < 200 && plainValue (b, "band-level-16") == 0.0f; ++i)
+        juce::Thread::sleep (5);
+
+    EXPECT_EQ (plainValue (b, "band-level-16"), -1.0f) << "installed by the message thread";
+
+    b.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (allValues (b), allValues (a));
+
+    mm->stopDispatchLoop();
+    messageThread.join();
+    mm->setCurrentThreadAsMessageThread();
+}

@@ -14,7 +14,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELMORIA_BUILD_TESTS=OFF -DP
 cmake --build "$build" --parallel "$jobs" --target Pelmoria_VST3 Pelmoria_LV2 pelmoria-render
 
 artefacts="$build/source/Pelmoria_artefacts/Release"
-uri=$(sed -n 's/^<\(https[^>:]*\/plugins\/pelmoria\)>$/\1/p' "$artefacts/LV2/Pelmoria.lv2/manifest.ttl" | head -n 1)
+uri=$(sed -n 's|^<\(https\{0,1\}://[^>]*/plugins/pelmoria\)>$|\1|p' "$artefacts/LV2/Pelmoria.lv2/manifest.ttl" | head -n 1)
 
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/Pelmoria.vst3" "$HOME/.lv2/Pelmoria.lv2"

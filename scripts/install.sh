@@ -24,7 +24,7 @@ echo "Installed $HOME/.vst3/Pelmoria.vst3 and $HOME/.lv2/Pelmoria.lv2"
 
 echo
 echo "== lv2info $uri"
-lv2info "$uri" | head -n 12
+lv2info "$uri" | sed -n "1,12p"
 
 render="$build/tools/render/pelmoria-render"
 for plugin in "$HOME/.vst3/Pelmoria.vst3" "$uri"; do

@@ -41,13 +41,20 @@ void TurboState::process (juce::AudioBuffer<float>& buffer, bool enabled) noexce
     const int numSamples = buffer.getNumSamples();
     auto* const* channels = buffer.getArrayOfWritePointers();
 
+    if (driveRamp.isSmoothing() && ! enabled)
+    {
+        // Off: the audio passes untouched, and the ramp still moves on by the block.
+        drive = driveRamp.skip (numSamples);
+        return;
+    }
+
     if (driveRamp.isSmoothing())
     {
         for (int s = 0; s < numSamples; ++s)
         {
             drive = driveRamp.getNextValue();
 
-            if (enabled && drive != 0.0f)
+            if (drive != 0.0f)
             {
                 const auto preGain = 2.0f * drive + 1.0f;
 

@@ -75,6 +75,7 @@ TEST (AudioThread, ProcessingAndAutomationDoNotAllocate)
     }
 
     EXPECT_EQ (allocationCount.load(), 0);
+    EXPECT_TRUE (p->vizData->isFrameWaiting()) << "the spectrum feed was fed on the counted path";
 }
 
 TEST (AudioThread, CounterSeesAllocations)

@@ -3,6 +3,7 @@
 #include "FrequencyRanges.h"
 #include "ParameterIDs.h"
 #include "SettingsDocument.h"
+#include "editor/Editor.h"
 #include "presets/PresetCatalogue.h"
 
 #include <cmath>
@@ -17,33 +18,6 @@ BandShape shapeOfBand (int index) noexcept
          : index == Processor::numBands - 1 ? BandShape::HighShelf
                                             : BandShape::Peak;
 }
-// Deepest element nesting in an XML text, read cheaply before the recursive parser
-// sees it; an absurd depth would exhaust the stack.
-int nestingDepth (const juce::String& text) noexcept
-{
-    int depth = 0, deepest = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        if (*p == '<')
-        {
-            const auto next = *(p + 1);
-
-            if (next == '/')
-                --depth;
-            else if (next != '?' && next != '!')
-                deepest = std::max (deepest, ++depth);
-        }
-        else if (*p == '/' && *(p + 1) == '>')
-        {
-            --depth;
-        }
-    }
-
-    return deepest;
-}
-
-constexpr int maxStateNesting = 32;
 constexpr const char* programAttribute = "program";
 } // namespace
 
@@ -67,6 +41,7 @@ Processor::Processor()
         a.store (false);
 
     turboEnabledValue = state.getRawParameterValue (ids::turboEnabled);
+    vizData = std::make_unique<VizData>();
     enableAllBuses();
 }
 
@@ -140,6 +115,15 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     processBands (buffer);
     turbo.process (buffer, turboEnabledValue != nullptr && turboEnabledValue->load() != 0.0f);
+
+    if (buffer.getNumChannels() > 0)
+    {
+        const auto* samples = buffer.getReadPointer (0);
+
+        for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
+            vizData->pushSample (samples[i]);
+    }
+
     midi.clear();
 }
 
@@ -153,7 +137,7 @@ bool Processor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new Editor (*this);
     refreshParameterBindings();
     return editor;
 }
@@ -250,36 +234,16 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Anything that is not a whole, sound document of ours changes nothing at all.
-    if (data == nullptr || sizeInBytes <= 0 || sizeInBytes > maxStateBytes)
+    if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto* bytes = static_cast<const char*> (data);
+    auto read = settings::read (data, (size_t) sizeInBytes, state);
+    auto& document = read.document;
 
-    if (! juce::CharPointer_UTF8::isValidString (bytes, sizeInBytes))
+    if (document == nullptr)
         return;
 
-    const auto text = juce::String::fromUTF8 (bytes, sizeInBytes);
-
-    if (nestingDepth (text) > maxStateNesting)
-        return;
-
-    auto document = juce::XmlDocument::parse (text);
-
-    if (document == nullptr || settings::validate (*document, state).isNotEmpty())
-        return;
-
-    int program = currentProgram.load();
-
-    if (document->hasAttribute (programAttribute))
-    {
-        const auto value = document->getStringAttribute (programAttribute).trim();
-
-        if (value.isEmpty() || ! value.containsOnly ("0123456789"))
-            return;
-
-        program = juce::jlimit (0, numPrograms - 1, value.getIntValue());
-        document->removeAttribute (programAttribute);
-    }
+    const int program = read.program >= 0 ? juce::jlimit (0, numPrograms - 1, read.program) : currentProgram.load();
 
     const auto tree = juce::ValueTree::fromXml (*document);
 

@@ -5,6 +5,7 @@
 #include "FrequencyBands.h"
 #include "Parameters.h"
 #include "TurboState.h"
+#include "analysis/VizData.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -104,6 +105,9 @@ public:
     juce::AudioProcessorValueTreeState state;
     std::unordered_map<int, juce::ValueTree> programCache;
     std::atomic<int> currentProgram { 0 };
+
+    /** The spectrum feed of the processed first channel, for the editor's visualiser. */
+    std::unique_ptr<VizData> vizData;
 
 private:
     // Program changes that arrive off the message thread (a host may send them from its

@@ -23,5 +23,29 @@ void apply (Processor& processor, const juce::ValueTree& tree);
     Unknown IDs and other elements are allowed. Returns an empty string when the
     document is acceptable, else what is wrong with it. */
 juce::String validate (const juce::XmlElement& document, juce::AudioProcessorValueTreeState& state);
+
+/** Documents (saved states, settings files) larger than this are not read. */
+inline constexpr size_t maxDocumentBytes = 1 << 20;
+
+/** A document read from outside (a host's saved state, a settings file), checked whole
+    before any of it is used. */
+struct ReadResult
+{
+    std::unique_ptr<juce::XmlElement> document; // null when the bytes were refused
+    int program = -1;                           // the program attribute, when present
+    juce::String error;                         // what was wrong, when refused
+};
+
+/** Reads and checks the bytes of a document: the size cap, UTF-8, a sane nesting depth,
+    well-formed XML, the checks of `validate`, and a whole-number program attribute. The
+    program attribute is taken out of the returned document. */
+ReadResult read (const void* data, size_t sizeInBytes, juce::AudioProcessorValueTreeState& state);
+
+/** Writes the live tree's document to a file. Returns an empty string, or what failed. */
+juce::String saveToFile (juce::AudioProcessorValueTreeState& state, const juce::File& file);
+
+/** Reads a settings file through `read` and applies it. Returns an empty string when it
+    was applied, or what was wrong with the file; a refused file changes nothing. */
+juce::String loadFromFile (Processor& processor, const juce::File& file);
 } // namespace settings
 } // namespace pelmoria

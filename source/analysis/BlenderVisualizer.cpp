@@ -1,0 +1,324 @@
+#include "BlenderVisualizer.h"
+
+#include <cmath>
+
+namespace pelmoria
+{
+namespace
+{
+constexpr float signalThreshold = 0.0001f;
+constexpr float pulseStep = 0.05f;
+constexpr float liquidAlpha = 178.0f / 255.0f;
+constexpr float captionStep = 1.0f / 72.0f; // about three seconds at 24 frames a second
+constexpr int idleDecayIntervalMs = 41;
+constexpr juce::uint32 feedSilentAfterMs = 120;
+
+struct Inner
+{
+    float x0, y0, iw, ih;
+};
+
+Inner innerArea (juce::Rectangle<float> b) noexcept
+{
+    return { 0.1f * b.getWidth(), 0.1f * b.getHeight(), 0.8f * b.getWidth(), 0.8f * b.getHeight() };
+}
+} // namespace
+
+BlenderVisualizer::BlenderVisualizer (VizData* f) : feed (f)
+{
+    rng.setSeedRandomly();
+    bubbles.reserve (maxBubbles);
+    waveform.clear();
+
+    if (feed != nullptr)
+        feed->addListener (this);
+
+    setSize (200, 200);
+}
+
+BlenderVisualizer::~BlenderVisualizer()
+{
+    stopTimer();
+
+    if (feed != nullptr)
+        feed->removeListener (this);
+}
+
+juce::Path BlenderVisualizer::jarShape (juce::Rectangle<float> bounds)
+{
+    const auto a = innerArea (bounds);
+    juce::Path jar;
+    jar.startNewSubPath (a.x0, a.y0);
+    jar.lineTo (a.x0 + a.iw, a.y0);
+    jar.lineTo (a.x0 + a.iw - 24.0f, a.y0 + a.ih);
+    jar.lineTo (a.x0 + 24.0f, a.y0 + a.ih);
+    jar.closeSubPath();
+    return jar;
+}
+
+void BlenderVisualizer::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isRightButtonDown())
+        return;
+
+    if (auto* parent = getParentComponent())
+        parent->mouseDown (event.getEventRelativeTo (parent));
+}
+
+void BlenderVisualizer::resized()
+{
+    repaint();
+}
+
+void BlenderVisualizer::prepareVisualization (const VizData::Frame& frame)
+{
+    waveform.copyFrom (0, 0, frame.data(), VizData::fftSize);
+}
+
+void BlenderVisualizer::decayPulse() noexcept
+{
+    if (pulse > 0.0f)
+        pulse -= pulseStep;
+
+    if (captionLife > 0.0f)
+    {
+        captionLife = std::max (0.0f, captionLife - captionStep);
+
+        if (captionLife == 0.0f)
+            caption.clear();
+    }
+}
+
+void BlenderVisualizer::renderVisualization (const VizData::Frame& frame)
+{
+    lastFrameMs = juce::Time::getMillisecondCounter();
+    std::copy (frame.begin(), frame.begin() + VizData::fftSize, spectrum.begin());
+
+    decayPulse();
+
+    bool signal = false;
+
+    for (int i = 0; i < VizData::fftSize && ! signal; ++i)
+        signal = std::abs (frame[(size_t) i]) > signalThreshold;
+
+    const float speedFactor = ! turboActive ? 1.0f
+                            : turboAmount > 0.0f ? 1.0f + 2.0f * turboAmount
+                                                 : 1.5f;
+
+    for (auto& b : bubbles)
+    {
+        b.alpha = 1.0f;
+        b.y -= b.speed * speedFactor;
+
+        if (b.y <= 0.0f)
+        {
+            if (signal)
+            {
+                const auto r1 = rng.nextFloat(), r2 = rng.nextFloat(), r3 = rng.nextFloat(), r4 = rng.nextFloat();
+                b.x = r1;
+                b.y = 1.0f + 0.2f * r2;
+                b.speed = 0.001f + 0.004f * r3;
+                b.size = 0.015f + 0.03f * r4;
+            }
+            else
+            {
+                b.alpha = 0.0f;
+            }
+        }
+    }
+
+    bubbles.erase (std::remove_if (bubbles.begin(), bubbles.end(), [] (const Bubble& b) { return b.alpha <= 0.0f; }),
+                   bubbles.end());
+
+    if (signal)
+    {
+        while (bubbles.size() < maxBubbles)
+        {
+            Bubble b;
+            const auto r1 = rng.nextFloat(), r2 = rng.nextFloat(), r3 = rng.nextFloat(), r4 = rng.nextFloat();
+            b.x = r1;
+            b.y = -r2;
+            b.speed = 0.002f + 0.005f * r3;
+            b.size = 0.02f + 0.07f * r4;
+            b.alpha = 1.0f;
+            bubbles.push_back (b);
+        }
+    }
+
+    repaint();
+}
+
+void BlenderVisualizer::triggerPulse (const juce::String& text)
+{
+    pulse = 1.0f;
+    caption = text;
+    captionLife = text.isNotEmpty() ? 1.0f : 0.0f;
+
+    // Without audio no frames arrive to fade the flash, so a timer does it meanwhile.
+    startTimer (idleDecayIntervalMs);
+    repaint();
+}
+
+void BlenderVisualizer::timerCallback()
+{
+    if (pulse <= 0.0f && captionLife <= 0.0f)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (juce::Time::getMillisecondCounter() - lastFrameMs > feedSilentAfterMs)
+    {
+        decayPulse();
+        repaint();
+    }
+}
+
+void BlenderVisualizer::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto a = innerArea (bounds);
+    const juce::Rectangle<float> inner (a.x0, a.y0, a.iw, a.ih);
+
+    const juce::Graphics::ScopedSaveState clipState (g);
+    g.reduceClipRegion (jarShape (bounds));
+
+    const auto previousTint = tint;
+
+    if (showSpectrogram)
+        paintSpectrogram (g, inner);
+
+    if (showWaveform)
+        paintWaveform (g, inner, previousTint);
+
+    const float hueStep = turboActive ? 0.001f + 0.004f * turboAmount : 0.001f;
+    hue = hue + hueStep;
+    hue -= std::floor (hue);
+
+    const float saturation = turboActive ? 0.8f + 0.1f * turboAmount : 0.8f;
+    const float brightness = turboActive ? 0.9f + 0.1f * turboAmount : 0.9f;
+    tint = juce::Colour::fromHSV (hue, saturation, brightness, liquidAlpha);
+
+    g.setColour (showSpectrogram ? tint : tint.withAlpha (1.0f));
+    g.fillRect (inner);
+
+    if (pulse > 0.0f || captionLife > 0.0f)
+        paintPulse (g, inner);
+
+    for (const auto& b : bubbles)
+    {
+        if (b.alpha <= 0.0f)
+            continue;
+
+        const float alpha = std::min (b.alpha, 1.0f);
+        const float bx = a.x0 + b.x * a.iw;
+        const float by = a.y0 + b.y * a.ih;
+        const float d = b.size * a.iw;
+
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.5f * alpha), bx + 0.45f * d, by + 0.45f * d,
+                                                 juce::Colours::white.withAlpha (0.4f * alpha), bx + 0.9f * d, by + 0.9f * d,
+                                                 true));
+        g.fillEllipse (bx, by, d, d);
+
+        g.setColour (juce::Colours::white.withAlpha (0.15f * alpha));
+        g.fillEllipse (bx + 0.2f * d, by + 0.2f * d, 0.15f * d, 0.15f * d);
+    }
+}
+
+void BlenderVisualizer::paintSpectrogram (juce::Graphics& g, juce::Rectangle<float> inner)
+{
+    const int width = juce::roundToInt (inner.getWidth());
+    const int height = juce::roundToInt (inner.getHeight());
+
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (spectrogram.getWidth() != width || spectrogram.getHeight() != height)
+        spectrogram = juce::Image (juce::Image::RGB, width, height, true);
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (0.8f);
+
+    spectrogram.moveImageSection (0, 0, 1, 0, width - 1, height);
+
+    float largest = 0.00001f;
+
+    for (int i = 0; i < VizData::fftSize / 2; ++i)
+        largest = std::max (largest, spectrum[(size_t) i]);
+
+    {
+        const juce::Image::BitmapData pixels (spectrogram, width - 1, 0, 1, height, juce::Image::BitmapData::writeOnly);
+
+        for (int i = 1; i < height; ++i)
+        {
+            const int bin = juce::jlimit (0, VizData::fftSize / 2,
+                                          (int) (std::pow (1.0f - (float) i / (float) height, 0.2f) * (float) (VizData::fftSize / 2)));
+            const float level = juce::jlimit (0.0f, 1.0f, spectrum[(size_t) bin] / largest);
+            pixels.setPixelColour (0, i, juce::Colour::fromHSV (level, 1.0f, level, 1.0f));
+        }
+    }
+
+    g.drawImageAt (spectrogram, juce::roundToInt (inner.getX()), juce::roundToInt (inner.getY()));
+}
+
+void BlenderVisualizer::paintWaveform (juce::Graphics& g, juce::Rectangle<float> inner, juce::Colour previousTint)
+{
+    const auto* samples = waveform.getReadPointer (0);
+    const int n = waveform.getNumSamples();
+
+    waveformPath.clear();
+    waveformPath.preallocateSpace (3 * n + 1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = inner.getX() + inner.getWidth() * (float) i / (float) n;
+        const float y = inner.getY() + 0.5f * inner.getHeight()
+                      + 0.3f * inner.getHeight() * samples[i] * std::sin (0.1f * (float) i);
+
+        if (i == 0)
+            waveformPath.startNewSubPath (x, y);
+        else
+            waveformPath.lineTo (x, y);
+    }
+
+    g.setColour (previousTint.contrasting());
+    g.strokePath (waveformPath, juce::PathStrokeType (2.0f));
+}
+
+void BlenderVisualizer::paintPulse (juce::Graphics& g, juce::Rectangle<float> inner)
+{
+    const float p = juce::jlimit (0.0f, 1.0f, pulse);
+
+    if (p > 0.0f)
+    {
+        // A flash that rises from the blades and a ring that spreads as it fades.
+        const auto centre = juce::Point<float> (inner.getCentreX(), inner.getBottom() - 0.1f * inner.getHeight());
+        const float reach = inner.getWidth() * (0.35f + 0.65f * (1.0f - p));
+
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.55f * p), centre,
+                                                 juce::Colours::white.withAlpha (0.0f), centre.translated (reach, 0.0f),
+                                                 true));
+        g.fillRect (inner);
+
+        const float ring = inner.getWidth() * 0.9f * (1.0f - p) + 12.0f;
+        g.setColour (juce::Colours::white.withAlpha (0.6f * p));
+        g.drawEllipse (centre.x - ring, centre.y - 0.45f * ring, 2.0f * ring, 0.9f * ring, 3.0f);
+    }
+
+    if (captionLife > 0.0f && caption.isNotEmpty())
+    {
+        const float alpha = juce::jlimit (0.0f, 1.0f, captionLife * 4.0f);
+        const auto box = inner.withTrimmedTop (inner.getHeight() * 0.30f).withHeight (inner.getHeight() * 0.28f)
+                             .reduced (inner.getWidth() * 0.08f, 0.0f);
+        const auto text = caption.replaceCharacter ('_', ' ');
+
+        const juce::Font font (juce::Font::getDefaultSansSerifFontName(), 22.0f, juce::Font::bold);
+        g.setFont (font);
+
+        g.setColour (juce::Colours::black.withAlpha (0.45f * alpha));
+        g.drawFittedText (text, box.toNearestInt().translated (1, 2), juce::Justification::centred, 2, 0.8f);
+        g.setColour (juce::Colours::white.withAlpha (alpha));
+        g.drawFittedText (text, box.toNearestInt(), juce::Justification::centred, 2, 0.8f);
+    }
+}
+} // namespace pelmoria

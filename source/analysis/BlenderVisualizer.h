@@ -1,0 +1,78 @@
+#pragma once
+
+#include "VizData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace pelmoria
+{
+/** The liquid in the blender jar: a fill whose colour cycles slowly through the hues,
+    the live spectrum scrolling faintly behind it, and bubbles that rise while audio
+    plays (faster with turbo on). A random preset pick raises `pulse`, which flashes
+    the liquid and can carry a short caption. */
+class BlenderVisualizer : public juce::Component,
+                          public VizData::Listener,
+                          private juce::Timer
+{
+public:
+    struct Bubble
+    {
+        float x = 0, y = 0, speed = 0, size = 0, alpha = 0;
+    };
+
+    static constexpr size_t maxBubbles = 30;
+
+    explicit BlenderVisualizer (VizData* feed);
+    ~BlenderVisualizer() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void prepareVisualization (const VizData::Frame& frame) override;
+    void renderVisualization (const VizData::Frame& frame) override;
+
+    /** Raises the pulse and shows a caption with it (empty: no caption). */
+    void triggerPulse (const juce::String& caption = {});
+
+    /** The caption being shown, empty when none. */
+    const juce::String& getCaption() const noexcept { return caption; }
+    float getCaptionLife() const noexcept { return captionLife; }
+
+    /** The jar-shaped clip for a component of the given size. */
+    static juce::Path jarShape (juce::Rectangle<float> bounds);
+
+    VizData* const feed;
+    std::vector<Bubble> bubbles;
+    juce::Random rng;
+    juce::Colour tint { 0x00000000 };
+    float hue = 0.0f;
+    bool turboActive = false;
+    float turboAmount = 0.0f;
+    float pulse = 0.0f;
+
+    /** Draw the scrolling spectrum and the waveform layers. */
+    bool showSpectrogram = true;
+    bool showWaveform = false;
+
+private:
+    void timerCallback() override;
+    void decayPulse() noexcept;
+    void paintSpectrogram (juce::Graphics& g, juce::Rectangle<float> inner);
+    void paintWaveform (juce::Graphics& g, juce::Rectangle<float> inner, juce::Colour previousTint);
+    void paintPulse (juce::Graphics& g, juce::Rectangle<float> inner);
+
+    std::array<float, VizData::fftSize> spectrum {};
+    juce::AudioBuffer<float> waveform { 1, VizData::fftSize };
+    juce::Image spectrogram;
+    juce::Path waveformPath;
+
+    juce::String caption;
+    float captionLife = 0.0f;
+    juce::uint32 lastFrameMs = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BlenderVisualizer)
+};
+} // namespace pelmoria

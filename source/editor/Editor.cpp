@@ -1,0 +1,371 @@
+#include "Editor.h"
+
+#include "analysis/BlenderVisualizer.h"
+#include "core/ParameterIDs.h"
+#include "core/Parameters.h"
+#include "core/SettingsDocument.h"
+#include "panels/Backside.h"
+#include "panels/Frontside.h"
+
+namespace pelmoria
+{
+namespace
+{
+constexpr int toggleButtonZOrder = 99999;
+constexpr int viewZOrder = 100;
+constexpr float rangeKeyStep = 0.25f;
+
+juce::String quoted (const juce::File& file)
+{
+    return juce::String::fromUTF8 ("\xe2\x80\x9c") + file.getFileName() + juce::String::fromUTF8 ("\xe2\x80\x9d");
+}
+} // namespace
+
+Editor::Editor (Processor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      viewToggleButton (juce::String())
+{
+    setLookAndFeel (&style.getObject());
+    setOpaque (true);
+
+    visualizer = std::make_unique<BlenderVisualizer> (processor.vizData.get());
+    visualizer->setSize (200, 200);
+
+    view = std::make_unique<Frontside> (*this);
+    addAndMakeVisible (*view);
+
+    addChildComponent (viewToggleButton, toggleButtonZOrder);
+    viewToggleButton.setVisible (true);
+    viewToggleButton.setButtonText ("F");
+    viewToggleButton.setTooltip ("Toggle between front and back views (Keyboard: V)");
+    viewToggleButton.onClick = [this] { toggleView(); };
+
+    addChildComponent (noticeBanner);
+
+    setSize (view->getWidth(), view->getHeight());
+    setWantsKeyboardFocus (true);
+}
+
+Editor::~Editor()
+{
+    view.reset();
+    visualizer.reset();
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void Editor::paint (juce::Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a2a2a), 0.0f, 0.0f,
+                                             juce::Colour (0xff404040), 0.0f, (float) getHeight(), false));
+    g.fillAll();
+}
+
+void Editor::resized()
+{
+    const int w = getWidth(), h = getHeight();
+
+    if (view != nullptr)
+    {
+        if (view->getWidth() == w && view->getHeight() == h)
+            view->resized();
+        else
+            view->setBounds (0, 0, w, h);
+    }
+
+    const int innerW = std::max (w - 8, 0), innerH = std::max (h - 8, 0);
+    viewToggleButton.setBounds (4 + innerW - std::min (innerW, 18), 4, std::min (innerW, 18), std::min (innerH, 18));
+
+    noticeBanner.setBounds (juce::Rectangle<int> (0, 0, w, h).reduced (24, 0).withTop (28).withHeight (52));
+
+    if (aboutOverlay != nullptr && aboutOverlay->isVisible())
+        aboutOverlay->setBounds (0, 0, w, h);
+}
+
+void Editor::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        showContextMenu (event.getScreenPosition());
+    else
+        grabKeyboardFocus();
+}
+
+//==============================================================================
+void Editor::toggleView()
+{
+    std::unique_ptr<PluginView> next;
+
+    if (dynamic_cast<Frontside*> (view.get()) != nullptr)
+        next = std::make_unique<Backside> (*this);
+    else
+        next = std::make_unique<Frontside> (*this);
+
+    view = std::move (next);
+    addChildComponent (*view, viewZOrder);
+    view->setVisible (true);
+    viewToggleButton.toFront (false);
+
+    if (noticeBanner.isVisible())
+        noticeBanner.toFront (false);
+
+    if (aboutOverlay != nullptr)
+        aboutOverlay->toFront (false);
+
+    repaint();
+    grabKeyboardFocus();
+}
+
+void Editor::rebindToState()
+{
+    if (view != nullptr)
+        view->rebindToState();
+}
+
+void Editor::beginUserAction()
+{
+    // Values a host has set reach the tree lazily: take them in first, so they are not
+    // counted as part of the user's new step.
+    processor.state.copyState();
+    processor.undoManager.beginNewTransaction();
+}
+
+//==============================================================================
+bool Editor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
+        return false;
+
+    const int code = key.getKeyCode();
+
+    const auto setSelector = [this] (int range)
+    {
+        beginUserAction();
+        processor.state.getParameterAsValue (ids::dialSelector) = range;
+    };
+
+    const auto nudgeRange = [this] (float delta)
+    {
+        const auto selector = (int) processor.state.getParameterAsValue (ids::dialSelector).getValue();
+
+        if (! juce::isPositiveAndBelow (selector, 3))
+            return;
+
+        auto* parameter = processor.state.getParameter (ids::rangeDials[selector]);
+        auto value = processor.currentRangeValue();
+
+        if (parameter == nullptr)
+            return;
+
+        beginUserAction();
+        const auto& range = parameter->getNormalisableRange();
+        value = range.snapToLegalValue ((float) value.getValue() + delta);
+    };
+
+    if (code == 's') { setSelector (0); return true; }
+    if (code == 'd') { setSelector (1); return true; }
+    if (code == 'f') { setSelector (2); return true; }
+
+    if (code == juce::KeyPress::upKey)   { nudgeRange (rangeKeyStep); return true; }
+    if (code == juce::KeyPress::downKey) { nudgeRange (-rangeKeyStep); return true; }
+
+    if (code == 'v' || code == 'V' || code == 'k' || code == 'K')
+    {
+        viewToggleButton.triggerClick();
+        return true;
+    }
+
+    if (code == 't')
+    {
+        beginUserAction();
+        auto enabled = processor.state.getParameterAsValue (ids::turboEnabled);
+        enabled = ! (bool) enabled.getValue();
+        return true;
+    }
+
+    if (code == 'z' || code == 'Z')
+    {
+        processor.undoManager.undo();
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+juce::PopupMenu Editor::buildContextMenu()
+{
+    juce::PopupMenu presets, viewMenu, menu;
+    presets.setLookAndFeel (&style.getObject());
+    viewMenu.setLookAndFeel (&style.getObject());
+    menu.setLookAndFeel (&style.getObject());
+
+    presets.addItem (saveXmlItem, "Save XML");
+    presets.addItem (loadXmlItem, "Load XML");
+    presets.addSeparator();
+    presets.addItem (resetItem, "Reset to Default");
+
+    viewMenu.addItem (toggleViewItem, "Toggle Front/Back View");
+
+    menu.addItem (aboutItem, "About Pelmoria");
+    menu.addSeparator();
+    menu.addSubMenu ("Presets", presets);
+    menu.addSubMenu ("View", viewMenu);
+    menu.addSeparator();
+    menu.addItem (undoItem, "Undo");
+    menu.addItem (redoItem, "Redo", processor.undoManager.canRedo());
+    return menu;
+}
+
+void Editor::showContextMenu (const juce::Point<int>& screenPosition)
+{
+    auto menu = buildContextMenu();
+    juce::Component::SafePointer<Editor> safeThis (this);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
+                        [safeThis] (int result)
+                        {
+                            if (safeThis != nullptr)
+                                safeThis->handleMenuResult (result);
+                        });
+}
+
+void Editor::handleMenuResult (int result)
+{
+    switch (result)
+    {
+        case aboutItem:      showAboutOverlay (true); break;
+        case saveXmlItem:    chooseFileAndSaveSettings(); break;
+        case loadXmlItem:    chooseFileAndLoadSettings(); break;
+        case resetItem:      resetToDefaults(); break;
+        case toggleViewItem: toggleView(); break;
+        case undoItem:       processor.undoManager.undo(); break;
+        case redoItem:       processor.undoManager.redo(); break;
+        default:             break;
+    }
+}
+
+void Editor::resetToDefaults()
+{
+    beginUserAction();
+
+    for (auto* parameter : processor.getParameters())
+    {
+        if (dynamic_cast<TheDialSelectorParameter*> (parameter) != nullptr)
+            continue;
+
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    }
+
+    // The tree takes host-set values in lazily; take them in now, into this undo step.
+    processor.state.copyState();
+}
+
+//==============================================================================
+void Editor::chooseFileAndSaveSettings()
+{
+    const auto start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Pelmoria Settings.xml");
+    fileChooser = std::make_unique<juce::FileChooser> ("Save Pelmoria settings", start, "*.xml");
+
+    juce::Component::SafePointer<Editor> safeThis (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [safeThis] (const juce::FileChooser& chooser)
+                              {
+                                  const auto file = chooser.getResult();
+
+                                  if (safeThis != nullptr && file != juce::File())
+                                      safeThis->saveSettingsTo (file.hasFileExtension ("xml") ? file : file.withFileExtension ("xml"));
+                              });
+}
+
+void Editor::chooseFileAndLoadSettings()
+{
+    const auto start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    fileChooser = std::make_unique<juce::FileChooser> ("Load Pelmoria settings", start, "*.xml");
+
+    juce::Component::SafePointer<Editor> safeThis (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safeThis] (const juce::FileChooser& chooser)
+                              {
+                                  const auto file = chooser.getResult();
+
+                                  if (safeThis != nullptr && file != juce::File())
+                                      safeThis->loadSettingsFrom (file);
+                              });
+}
+
+bool Editor::saveSettingsTo (const juce::File& file)
+{
+    if (const auto error = settings::saveToFile (processor.state, file); error.isNotEmpty())
+    {
+        noticeBanner.show ("Could not save the settings to " + quoted (file) + ": " + error + ".", NoticeBanner::Kind::error);
+        return false;
+    }
+
+    noticeBanner.show ("Saved the settings to " + quoted (file) + ".", NoticeBanner::Kind::info);
+    return true;
+}
+
+bool Editor::loadSettingsFrom (const juce::File& file)
+{
+    beginUserAction();
+
+    if (const auto error = settings::loadFromFile (processor, file); error.isNotEmpty())
+    {
+        noticeBanner.show ("Could not load " + quoted (file) + ": " + error + ". Nothing was changed.",
+                           NoticeBanner::Kind::error);
+        return false;
+    }
+
+    noticeBanner.show ("Loaded the settings from " + quoted (file) + ".", NoticeBanner::Kind::info);
+    return true;
+}
+
+//==============================================================================
+void Editor::showAboutOverlay (bool show)
+{
+    if (show)
+    {
+        if (aboutOverlay != nullptr)
+            return;
+
+        aboutOverlay = std::make_unique<AboutOverlay>();
+        juce::Component::SafePointer<Editor> safeThis (this);
+        aboutOverlay->onClose = [safeThis]
+        {
+            if (safeThis != nullptr)
+                safeThis->showAboutOverlay (false);
+        };
+
+        addAndMakeVisible (*aboutOverlay);
+        aboutOverlay->toFront (true);
+        aboutOverlay->setBounds (getLocalBounds());
+        aboutOverlay->grabKeyboardFocus();
+
+        juce::Desktop::getInstance().getAnimator().animateComponent (aboutOverlay.get(), aboutOverlay->getBounds(),
+                                                                     1.0f, 300, false, 0.3, 0.0);
+        return;
+    }
+
+    if (aboutOverlay == nullptr)
+        return;
+
+    juce::Desktop::getInstance().getAnimator().animateComponent (aboutOverlay.get(), aboutOverlay->getBounds(),
+                                                                 0.0f, 250, false, 0.0, 0.3);
+
+    juce::Component::SafePointer<Editor> safeThis (this);
+    juce::Component::SafePointer<AboutOverlay> overlay (aboutOverlay.get());
+
+    juce::Timer::callAfterDelay (300, [safeThis, overlay]
+    {
+        if (safeThis == nullptr || overlay == nullptr || safeThis->aboutOverlay.get() != overlay.getComponent())
+            return;
+
+        safeThis->removeChildComponent (overlay.getComponent());
+        safeThis->aboutOverlay.reset();
+    });
+}
+} // namespace pelmoria

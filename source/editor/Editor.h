@@ -1,0 +1,93 @@
+#pragma once
+
+#include "AboutOverlay.h"
+#include "NoticeBanner.h"
+#include "PluginView.h"
+#include "Style.h"
+#include "TooltipWindowShared.h"
+#include "core/Processor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace pelmoria
+{
+class BlenderVisualizer;
+
+/** The plug-in's editor: one face of the blender at a time, the visualiser both faces
+    show, the button that turns the blender around, the keys, the context menu and the
+    About screen. Fixed at 624 x 697. */
+class Editor : public juce::AudioProcessorEditor, public StateFollower
+{
+public:
+    /** Result codes of the context menu. */
+    enum MenuId
+    {
+        aboutItem = 1,
+        saveXmlItem = 100,
+        loadXmlItem = 101,
+        resetItem = 102,
+        toggleViewItem = 200,
+        undoItem = 400,
+        redoItem = 401
+    };
+
+    explicit Editor (Processor& processor);
+    ~Editor() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+
+    void rebindToState() override;
+
+    /** Swaps the face: front to back, anything else to front. */
+    void toggleView();
+
+    /** Builds the context menu and shows it at a screen position; returns at once. */
+    void showContextMenu (const juce::Point<int>& screenPosition);
+
+    /** The context menu as it stands now. */
+    juce::PopupMenu buildContextMenu();
+
+    /** Acts on a context-menu result code (0 or an unknown code does nothing). */
+    void handleMenuResult (int result);
+
+    void showAboutOverlay (bool show);
+
+    /** Every parameter but the range selector back to its default. */
+    void resetToDefaults();
+
+    /** Asks for a file and writes the settings to it / reads settings from it. */
+    void chooseFileAndSaveSettings();
+    void chooseFileAndLoadSettings();
+
+    /** Writes / reads a settings file and tells the user how it went. True on success. */
+    bool saveSettingsTo (const juce::File& file);
+    bool loadSettingsFrom (const juce::File& file);
+
+    /** Starts a new undo step: every user action is undone on its own. */
+    void beginUserAction();
+
+    Processor& getProcessor() const noexcept { return processor; }
+    PluginView* getView() const noexcept { return view.get(); }
+    BlenderVisualizer* getVisualizer() const noexcept { return visualizer.get(); }
+    AboutOverlay* getAboutOverlay() const noexcept { return aboutOverlay.get(); }
+    NoticeBanner& getNoticeBanner() noexcept { return noticeBanner; }
+    juce::TextButton& getViewToggleButton() noexcept { return viewToggleButton; }
+    Style& getStyle() noexcept { return *style; }
+
+private:
+    juce::SharedResourcePointer<Style> style;
+    juce::SharedResourcePointer<TooltipWindowShared> tooltips;
+    Processor& processor;
+    std::unique_ptr<PluginView> view;
+    juce::TextButton viewToggleButton;
+    std::unique_ptr<BlenderVisualizer> visualizer;
+    std::unique_ptr<AboutOverlay> aboutOverlay;
+    NoticeBanner noticeBanner;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+} // namespace pelmoria

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace pelmoria
+{
+class BlenderVisualizer;
+class Editor;
+class Processor;
+
+/** One face of the blender. Paints the lower half of its artwork behind its controls and
+    the upper half in front of them, so the visualiser (a child) shows through the jar;
+    routes right-clicks to the editor's context menu. */
+class PluginView : public juce::Component
+{
+public:
+    static constexpr int panelWidth = 624;
+    static constexpr int panelHeight = 697;
+
+    explicit PluginView (Editor& editor);
+    ~PluginView() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+
+    /** The face's artwork. */
+    virtual juce::Image backgroundImage() = 0;
+
+    /** Brings the face in line with a parameter tree that has replaced the old one. */
+    virtual void rebindToState();
+
+    BlenderVisualizer* getVisualizer() const noexcept { return visualizer; }
+
+protected:
+    /** Hands the turbo parameters to the visualiser. */
+    void syncVisualizerTurbo();
+
+    BlenderVisualizer* visualizer = nullptr;
+    Editor& editor;
+    Processor& processor;
+
+private:
+    const juce::Image& artworkHalf (bool upper);
+
+    juce::Image halves[2];
+    int cachedArtworkWidth = -1, cachedArtworkHeight = -1, cachedPanelWidth = -1, cachedPanelHeight = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginView)
+};
+} // namespace pelmoria

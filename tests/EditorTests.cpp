@@ -226,7 +226,9 @@ TEST_F (EditorTest, ContextMenuItems)
     press ('z');
     bool redoEnabled = false;
 
-    for (juce::PopupMenu::MenuItemIterator it (editor->buildContextMenu(), true); it.next();)
+    const auto later = editor->buildContextMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (later, true); it.next();)
         if (it.getItem().itemID == Editor::redoItem)
             redoEnabled = it.getItem().isEnabled;
 

@@ -253,7 +253,10 @@ void BlenderVisualizer::paintSpectrogram (juce::Graphics& g, juce::Rectangle<flo
         {
             const int bin = juce::jlimit (0, VizData::fftSize / 2,
                                           (int) (std::pow (1.0f - (float) i / (float) height, 0.2f) * (float) (VizData::fftSize / 2)));
-            const float level = juce::jlimit (0.0f, 1.0f, spectrum[(size_t) bin] / largest);
+            // Decibels below the loudest bin, over a 60 dB window: a linear scale would
+            // show only the loudest partial and leave the rest of the column black.
+            const float relative = spectrum[(size_t) bin] / largest;
+            const float level = juce::jlimit (0.0f, 1.0f, 1.0f + juce::Decibels::gainToDecibels (relative, -60.0f) / 60.0f);
             pixels.setPixelColour (0, i, juce::Colour::fromHSV (level, 1.0f, level, 1.0f));
         }
     }

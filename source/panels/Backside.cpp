@@ -1,27 +1,215 @@
 #include "Backside.h"
 
 #include "analysis/BlenderVisualizer.h"
+#include "core/FrequencyBands.h"
+#include "core/ParameterIDs.h"
+#include "core/Processor.h"
 #include "editor/Artwork.h"
+#include "editor/Editor.h"
 
 namespace pelmoria
 {
+namespace
+{
+void referIfDifferent (juce::Value& value, const juce::Value& source)
+{
+    if (! value.refersToSameSourceAs (source))
+        value.referTo (source);
+}
+} // namespace
+
 Backside::Backside (Editor& e) : PluginView (e)
 {
+    auto& state = processor.state;
+
+    for (int n = 1; n <= Processor::numBands; ++n)
+    {
+        auto* fader = faders.add (new BandFader());
+        fader->lookAndFeel.barImage = artwork (n % 2 == 1 ? "eq_dark_png" : "eq_light_png");
+        gestures.add (new ControlGesture (editor, state.getParameter (ids::bandLevel (n - 1))))->attachTo (*fader);
+    }
+
+    for (auto* fader : faders)
+        addAndMakeVisible (fader);
+
+    for (int n = 1; n <= Processor::numBands; ++n)
+    {
+        const auto f = ts::dsp::frequencyBands[(size_t) n - 1];
+        faders[n - 1]->setTooltip ("Band " + juce::String (n) + " (" + formatFrequency (f) + "Hz): Adjust gain for this frequency band");
+    }
+
+    for (int k = 0; k < 3; ++k)
+    {
+        auto* dial = rangeDials.add (new FreqRangeDial (k));
+        auto* gesture = gestures.add (new ControlGesture (editor, state.getParameter (ids::rangeDials[k])));
+        gesture->attachTo (*dial);
+        dial->onResetStart = [gesture] { gesture->begin(); };
+        dial->onResetEnd = [gesture] { gesture->end(); };
+        addAndMakeVisible (dial);
+    }
+
+    turboButton = std::make_unique<TurboButton>();
+    addAndMakeVisible (*turboButton);
+    gestures.add (new ControlGesture (editor, state.getParameter (ids::turboEnabled)))->attachTo (*turboButton);
+
+    turboDial = std::make_unique<TurboDial>();
+    addAndMakeVisible (*turboDial);
+    gestures.add (new ControlGesture (editor, state.getParameter (ids::turboDrive)))->attachTo (*turboDial);
+
+    bindControls();
+
+    turboDial->onValueChange = [this]
+    {
+        if (visualizer != nullptr)
+            visualizer->turboAmount = (float) turboDial->getValue() / 11.0f;
+    };
+
+    syncVisualizerTurbo();
+
+    turboButton->onClick = [this]
+    {
+        if (visualizer != nullptr)
+            visualizer->turboActive = turboButton->getToggleState();
+    };
+
+    static constexpr const char* rangeLabelTooltips[] {
+        "Lows frequency range label - Double-click to reset dial to default value",
+        "Mids frequency range label - Double-click to reset dial to default value",
+        "Highs frequency range label - Double-click to reset dial to default value",
+    };
+
+    std::unique_ptr<DialLabel>* labels[] { &lowsLabel, &midsLabel, &highsLabel };
+
+    for (int k = 0; k < 3; ++k)
+    {
+        *labels[k] = std::make_unique<DialLabel> (rangeName (k), [this, k]
+        {
+            if (k < rangeDials.size())
+            {
+                auto* dial = rangeDials[k];
+
+                if (dial->onResetStart) dial->onResetStart();
+                dial->setValue (0.0, juce::sendNotificationAsync);
+                if (dial->onResetEnd) dial->onResetEnd();
+            }
+        });
+
+        addAndMakeVisible (labels[k]->get());
+        (*labels[k])->setTooltip (rangeLabelTooltips[k]);
+    }
+
+    for (int n = 1; n <= Processor::numBands; ++n)
+    {
+        const auto f = ts::dsp::frequencyBands[(size_t) n - 1];
+        auto* label = frequencyLabels.add (new juce::Label (juce::String(), formatFrequency (f)));
+        label->setJustificationType (juce::Justification::centred);
+        label->setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 9.0f));
+        label->setColour (juce::Label::textColourId, juce::Colours::lightgrey);
+        label->setTooltip ("Band " + juce::String (n) + ": " + juce::String (f, 1) + " Hz center frequency");
+        addAndMakeVisible (label);
+    }
+
     resized();
 }
 
 Backside::~Backside() = default;
 
+DialLabel& Backside::getRangeLabel (int index) noexcept
+{
+    return index == 0 ? *lowsLabel : index == 1 ? *midsLabel : *highsLabel;
+}
+
 juce::Image Backside::backgroundImage() { return artwork ("blender_back_png"); }
 
-void Backside::resized()
+void Backside::paint (juce::Graphics& g)
 {
-    if (visualizer != nullptr)
-        visualizer->setBounds (30, -12, 530, 324);
+    PluginView::paint (g);
+}
+
+void Backside::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        editor.showContextMenu (event.getScreenPosition());
+}
+
+void Backside::bindControls()
+{
+    auto& state = processor.state;
+
+    for (int i = 0; i < faders.size(); ++i)
+        referIfDifferent (faders[i]->getValueObject(), state.getParameterAsValue (ids::bandLevel (i)));
+
+    for (int k = 0; k < rangeDials.size() && k < 3; ++k)
+        referIfDifferent (rangeDials[k]->getValueObject(), state.getParameterAsValue (ids::rangeDials[k]));
+
+    turboButton->bindTo (state);
+    referIfDifferent (turboDial->getValueObject(), state.getParameterAsValue (ids::turboDrive));
 }
 
 void Backside::rebindToState()
 {
     PluginView::rebindToState();
+    bindControls();
+    syncVisualizerTurbo();
+}
+
+void Backside::resized()
+{
+    const int w = getWidth(), h = getHeight();
+
+    if (visualizer != nullptr)
+        visualizer->setBounds (30, -12, 530, 324);
+
+    const int W = std::max (w - 20, 0), H = std::max (h - 20, 0);
+    const int blockHeight = std::min (H, 320);
+    const int rowHeight = std::min (H, 72);
+    const int Yc = 10 + H - rowHeight;
+    const int x0 = 10 + std::min (W, 54);
+    const int R = W - std::min (W, 54);
+
+    // Range knobs and their captions, from the left of the row span.
+    int x = x0, remaining = R;
+
+    for (int k = 0; k < rangeDials.size(); ++k)
+    {
+        const int width = std::min (remaining, 52);
+        rangeDials[k]->setBounds (x, Yc - 54, width, std::min (H, 52));
+
+        if (k < 3)
+            getRangeLabel (k).setBounds (x, Yc - 54 + std::min (H, 52), width, rowHeight - std::min (H, 52));
+
+        x += width;
+        remaining -= width;
+        const int gap = std::min (remaining, 16);
+        x += gap;
+        remaining -= gap;
+    }
+
+    // Turbo knob and switch, from the right of the row span.
+    int rest = R - std::min (R, 72);
+    const int knobWidth = std::min (rest, 52);
+    turboDial->setBounds (x0 + rest - knobWidth, Yc - 54, knobWidth, std::min (H, 52));
+    rest -= knobWidth;
+    rest -= std::min (rest, 4);
+    const int buttonWidth = std::min (rest, 60);
+    turboButton->setBounds (x0 + rest - buttonWidth, Yc - 46, buttonWidth, std::max (std::min (H, 52) - 16, 0));
+
+    // Faders above the control row, with the caption strip under them.
+    const int blockTop = 10 + H - blockHeight;
+    int faderTop = blockTop;
+    int faderHeight = blockHeight - rowHeight;
+    const int dropTop = std::min (faderHeight, 90);
+    faderTop += dropTop;
+    faderHeight -= dropTop;
+    faderHeight -= std::min (faderHeight, 64);
+    const int captionHeight = std::min (faderHeight, 12);
+    faderHeight -= captionHeight;
+    const int captionTop = faderTop + faderHeight;
+
+    for (int i = 0; i < faders.size(); ++i)
+        faders[i]->setBounds (11 + std::min (W, 54) + 19 * i, faderTop, 17, faderHeight);
+
+    for (int i = 0; i < frequencyLabels.size() && i <= 23; ++i)
+        frequencyLabels[i]->setBounds (x0 - 3 + 19 * i, captionTop, 25, 12);
 }
 } // namespace pelmoria

@@ -1,27 +1,311 @@
 #include "Frontside.h"
 
 #include "analysis/BlenderVisualizer.h"
+#include "core/ParameterIDs.h"
+#include "core/Processor.h"
 #include "editor/Artwork.h"
+#include "editor/Editor.h"
+#include "presets/PresetCatalogue.h"
 
 namespace pelmoria
 {
-Frontside::Frontside (Editor& e) : PluginView (e)
+namespace
 {
-    resized();
+constexpr const char* rangeTooltips[] {
+    "Select low frequency range (0Hz - 250Hz) for the main dial control (Keyboard: S)",
+    "Select mid frequency range (250Hz - 2kHz) for the main dial control (Keyboard: D)",
+    "Select high frequency range (2kHz - 20kHz) for the main dial control (Keyboard: F)",
+};
+
+struct StyleButton
+{
+    const char* tooltip;
+    psets::PickGroup group;
+};
+
+constexpr StyleButton styleButtons[] {
+    { "Randomize all presets from all styles", psets::PickGroup::pulse },
+    { "Rock & Similar styles", psets::PickGroup::shred },
+    { "Hip-hop & Similar styles", psets::PickGroup::chop },
+    { "Pop & Similar styles", psets::PickGroup::blend },
+    { "EDM & Similar styles", psets::PickGroup::beat },
+    { "General EQ/Mixing", psets::PickGroup::mix },
+};
+
+juce::String dialTooltip (const juce::String& rangeName)
+{
+    return "Main EQ control: Adjust the gain for the " + rangeName
+         + " frequency range. Double-click to reset to default value. Arrow keys: up/down to adjust value.";
 }
 
-Frontside::~Frontside() = default;
+void referIfDifferent (juce::Value& value, const juce::Value& source)
+{
+    if (! value.refersToSameSourceAs (source))
+        value.referTo (source);
+}
+} // namespace
+
+//==============================================================================
+Frontside::Dial::Dial (Frontside& o) : owner (o)
+{
+    knobLookAndFeel.knobImage = artwork ("large_knob_png");
+    setLookAndFeel (&knobLookAndFeel);
+    setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    setRange (-6.0, 6.0, 0.001);
+}
+
+Frontside::Dial::~Dial()
+{
+    setLookAndFeel (nullptr);
+}
+
+void Frontside::Dial::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isShiftDown())
+        return;
+
+    if (event.getNumberOfClicks() == 2)
+    {
+        if (owner.dialGesture != nullptr)
+            owner.dialGesture->begin();
+
+        setValue (0.0, juce::sendNotificationAsync);
+
+        if (owner.dialGesture != nullptr)
+            owner.dialGesture->end();
+
+        return;
+    }
+
+    juce::Slider::mouseDown (event);
+}
+
+//==============================================================================
+Frontside::Frontside (Editor& e) : PluginView (e)
+{
+    auto& state = processor.state;
+    dial = std::make_unique<Dial> (*this);
+
+    if (auto* selector = dynamic_cast<juce::AudioParameterInt*> (state.getParameter (ids::dialSelector)))
+    {
+        lowsButton = std::make_unique<FreqRangeButton> (0, *selector);
+        midsButton = std::make_unique<FreqRangeButton> (1, *selector);
+        highsButton = std::make_unique<FreqRangeButton> (2, *selector);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            auto& b = getRangeButton (i);
+            b.setTooltip (rangeTooltips[i]);
+            addAndMakeVisible (b);
+            rangeButtonGestures[(size_t) i] = std::make_unique<ControlGesture> (editor, selector);
+            rangeButtonGestures[(size_t) i]->attachTo (b);
+        }
+    }
+
+    addAndMakeVisible (*dial);
+    dialSelection.referTo (state.getParameterAsValue (ids::dialSelector));
+    dialSelection.addListener (this);
+
+    for (int i = 0; i < 6; ++i)
+    {
+        auto& b = getStyleButton (i);
+        b.setTooltip (styleButtons[i].tooltip);
+        b.onClick = [this, i] { pickStyle (i); };
+        addAndMakeVisible (b);
+    }
+
+    turboButton = std::make_unique<TurboButton>();
+    turboButton->bindTo (state);
+    addAndMakeVisible (*turboButton);
+    turboButtonGesture = std::make_unique<ControlGesture> (editor, state.getParameter (ids::turboEnabled));
+    turboButtonGesture->attachTo (*turboButton);
+
+    turboDial = std::make_unique<TurboDial>();
+    turboDial->getValueObject().referTo (state.getParameterAsValue (ids::turboDrive));
+    addAndMakeVisible (*turboDial);
+    turboDialGesture = std::make_unique<ControlGesture> (editor, state.getParameter (ids::turboDrive));
+    turboDialGesture->attachTo (*turboDial);
+
+    turboLabel.setJustificationType (juce::Justification::centred);
+    turboLabel.setTooltip ("Turbo mode status indicator");
+    turboLabel.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::bold));
+    turboLabel.setColour (juce::Label::textColourId, juce::Colour (0xffeadac4));
+    addAndMakeVisible (turboLabel);
+
+    turboEnabled.referTo (state.getParameterAsValue (ids::turboEnabled));
+    turboDrive.referTo (state.getParameterAsValue (ids::turboDrive));
+    turboEnabled.addListener (this);
+    turboDrive.addListener (this);
+
+    makerLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    makerLabel.setInterceptsMouseClicks (false, false);
+    makerLabel.setTooltip ("By Tessaron.");
+    addAndMakeVisible (makerLabel);
+
+    valueChanged (dialSelection);
+    knobBaseImage = artwork ("large_knob_base_png");
+}
+
+Frontside::~Frontside()
+{
+    dialSelection.removeListener (this);
+    turboEnabled.removeListener (this);
+    turboDrive.removeListener (this);
+}
+
+FreqRangeButton& Frontside::getRangeButton (int index) noexcept
+{
+    return index == 0 ? *lowsButton : index == 1 ? *midsButton : *highsButton;
+}
+
+PulseButton& Frontside::getStyleButton (int index) noexcept
+{
+    PulseButton* buttons[] { &pulseButton, &shredButton, &chopButton, &blendButton, &beatButton, &mixButton };
+    return *buttons[juce::jlimit (0, 5, index)];
+}
 
 juce::Image Frontside::backgroundImage() { return artwork ("blender_front_png"); }
 
+//==============================================================================
 void Frontside::resized()
 {
+    const int W = getWidth(), H = getHeight();
+    const int w = std::max (W - 20, 0), h = std::max (H - 20, 0);
+
     if (visualizer != nullptr)
         visualizer->setBounds (68, -12, 530, 324);
+
+    if (dial != nullptr)
+        dial->setBounds (312, h - 204, 180, 180);
+
+    // Range buttons, cut upwards from 75 px above the inner area's bottom.
+    int bottom = 10 + h - std::min (h, 75);
+    int remaining = h - std::min (h, 75);
+
+    const auto cut = [&] (int height)
+    {
+        const int taken = std::min (remaining, height);
+        bottom -= taken;
+        remaining -= taken;
+        return juce::Rectangle<int> (92, bottom, std::min (w, 120), taken);
+    };
+
+    if (lowsButton != nullptr)
+    {
+        highsButton->setBounds (cut (32));
+        cut (4);
+        midsButton->setBounds (cut (32));
+        cut (4);
+        lowsButton->setBounds (cut (32));
+    }
+
+    if (dial != nullptr && turboDial != nullptr)
+        turboDial->setBounds (dial->getRight() + 22, dial->getBottom() - 128, 52, 52);
+
+    if (turboButton != nullptr)
+    {
+        turboButton->setBounds (w - 96, h - 86, 64, 40);
+        turboLabel.setBounds (turboButton->getX(), turboButton->getY() - 16, turboButton->getWidth(), 24);
+    }
+
+    makerLabel.setBounds (w / 2 - 60, 20, 120, 30);
+
+    for (int i = 0; i < 6; ++i)
+        getStyleButton (i).setBounds (94 + 79 * i, h - std::min (h, 320) + 98, 76, 26);
+}
+
+void Frontside::paint (juce::Graphics& g)
+{
+    PluginView::paint (g);
+
+    if (knobBaseImage.isValid() && dial != nullptr)
+    {
+        const juce::Rectangle<float> area ((float) dial->getX() - 14.0f, (float) dial->getY() - 14.0f,
+                                           (float) juce::roundToInt ((float) knobBaseImage.getWidth() * 0.9f),
+                                           (float) juce::roundToInt ((float) knobBaseImage.getHeight() * 0.9f));
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (knobBaseImage, area, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
+    }
+}
+
+void Frontside::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+        editor.showContextMenu (event.getScreenPosition());
+}
+
+//==============================================================================
+juce::String Frontside::selectedRangeId()
+{
+    const int selector = (int) dialSelection.getValue();
+    return juce::isPositiveAndBelow (selector, 3) ? juce::String (ids::rangeDials[selector]) : juce::String();
+}
+
+void Frontside::rebuildDial()
+{
+    dial = std::make_unique<Dial> (*this);
+    dial->setRange (-6.0, 6.0, 0.01);
+
+    const auto id = selectedRangeId();
+    dial->getValueObject().referTo (processor.state.getParameterAsValue (id));
+    dial->setTooltip (id.isNotEmpty() ? dialTooltip (rangeName ((int) dialSelection.getValue())) : dialTooltip ({}));
+
+    dialGesture = std::make_unique<ControlGesture> (editor, processor.state.getParameter (id));
+    dialGesture->attachTo (*dial);
+
+    addAndMakeVisible (*dial);
+    resized();
+}
+
+void Frontside::valueChanged (juce::Value& value)
+{
+    if (value.refersToSameSourceAs (dialSelection))
+    {
+        rebuildDial();
+        return;
+    }
+
+    if (visualizer == nullptr)
+        return;
+
+    if (value.refersToSameSourceAs (turboEnabled))
+    {
+        visualizer->turboActive = (bool) turboEnabled.getValue();
+        visualizer->turboAmount = (float) processor.state.getParameterAsValue (ids::turboDrive).getValue() / 11.0f;
+    }
+    else if (value.refersToSameSourceAs (turboDrive))
+    {
+        visualizer->turboAmount = (float) turboDrive.getValue() / 11.0f;
+    }
 }
 
 void Frontside::rebindToState()
 {
     PluginView::rebindToState();
+    auto& state = processor.state;
+
+    for (int i = 0; i < 3 && lowsButton != nullptr; ++i)
+        getRangeButton (i).relisten();
+
+    referIfDifferent (dialSelection, state.getParameterAsValue (ids::dialSelector));
+
+    if (dial != nullptr)
+        referIfDifferent (dial->getValueObject(), state.getParameterAsValue (selectedRangeId()));
+
+    turboButton->bindTo (state);
+    referIfDifferent (turboDial->getValueObject(), state.getParameterAsValue (ids::turboDrive));
+    referIfDifferent (turboEnabled, state.getParameterAsValue (ids::turboEnabled));
+    referIfDifferent (turboDrive, state.getParameterAsValue (ids::turboDrive));
+}
+
+void Frontside::pickStyle (int buttonIndex)
+{
+    const auto program = psets::pickRandomProgram (styleButtons[juce::jlimit (0, 5, buttonIndex)].group);
+    editor.beginUserAction();
+    processor.setCurrentProgram (program);
+
+    if (visualizer != nullptr)
+        visualizer->triggerPulse (psets::presetName (program));
 }
 } // namespace pelmoria

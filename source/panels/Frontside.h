@@ -1,21 +1,74 @@
 #pragma once
 
+#include "Buttons.h"
+#include "ControlGesture.h"
+#include "Knobs.h"
 #include "editor/PluginView.h"
+
+#include <array>
 
 namespace pelmoria
 {
-/** The front face of the blender. */
-class Frontside : public PluginView
+/** The front face of the blender: the large dial for the selected range, the range
+    buttons, PULSE and the five style buttons, and the turbo switch and knob. */
+class Frontside : public PluginView, private juce::Value::Listener
 {
 public:
+    /** The large dial. Shift-presses do nothing; a double-click resets it to 0. */
+    class Dial : public juce::Slider
+    {
+    public:
+        explicit Dial (Frontside& owner);
+        ~Dial() override;
+
+        void mouseDown (const juce::MouseEvent& event) override;
+
+        Frontside& owner;
+        KnobImageLookAndFeel knobLookAndFeel;
+    };
+
     explicit Frontside (Editor& editor);
     ~Frontside() override;
 
     juce::Image backgroundImage() override;
+    void paint (juce::Graphics& g) override;
     void resized() override;
+    void mouseDown (const juce::MouseEvent& event) override;
     void rebindToState() override;
 
+    Dial& getDial() noexcept { return *dial; }
+    FreqRangeButton& getRangeButton (int index) noexcept;
+    PulseButton& getStyleButton (int index) noexcept;
+    TurboButton& getTurboButton() noexcept { return *turboButton; }
+    TurboDial& getTurboDial() noexcept { return *turboDial; }
+    juce::Label& getTurboLabel() noexcept { return turboLabel; }
+    juce::Label& getMakerLabel() noexcept { return makerLabel; }
+
+    /** Loads a random program of a style button's group (0 PULSE, 1 Shred, 2 Chop,
+        3 Blend, 4 Beat, 5 Mix), raises the pulse and names the pick. */
+    void pickStyle (int buttonIndex);
+
 private:
+    void valueChanged (juce::Value& value) override;
+    void rebuildDial();
+    juce::String selectedRangeId();
+
+    juce::Image knobBaseImage;
+    std::unique_ptr<FreqRangeButton> lowsButton, midsButton, highsButton;
+    std::unique_ptr<Dial> dial;
+    juce::Value dialSelection;
+    PulseButton pulseButton { "PULSE" }, shredButton { "Shred" }, chopButton { "Chop" },
+                blendButton { "Blend" }, beatButton { "Beat" }, mixButton { "Mix" };
+    std::unique_ptr<TurboButton> turboButton;
+    std::unique_ptr<TurboDial> turboDial;
+    juce::Label turboLabel { "TURBO", "TURBO" };
+    juce::Label makerLabel;
+    juce::Value turboEnabled;
+    juce::Value turboDrive;
+
+    std::array<std::unique_ptr<ControlGesture>, 3> rangeButtonGestures;
+    std::unique_ptr<ControlGesture> dialGesture, turboButtonGesture, turboDialGesture;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Frontside)
 };
 } // namespace pelmoria

@@ -1,0 +1,53 @@
+#include "BandFader.h"
+
+#include "editor/Artwork.h"
+
+namespace pelmoria
+{
+BandFaderLookAndFeel::BandFaderLookAndFeel() : barImage (artwork ("eq_dark_png")) {}
+
+BandFaderLookAndFeel::~BandFaderLookAndFeel() = default;
+
+int BandFaderLookAndFeel::filledHeight (double value, double minimum, double maximum, int height) noexcept
+{
+    if (maximum <= minimum)
+        return 0;
+
+    return (int) ((value - minimum) / (maximum - minimum) * (double) height);
+}
+
+void BandFaderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                             float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                             juce::Slider& slider)
+{
+    if (style != juce::Slider::LinearBarVertical || ! barImage.isValid())
+    {
+        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+        return;
+    }
+
+    const int t = filledHeight (slider.getValue(), slider.getMinimum(), slider.getMaximum(), height);
+
+    if (t < 1)
+        return;
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.reduceClipRegion (x, y + height - t, width, t);
+    g.drawImage (barImage, juce::Rectangle<int> (x, y, width, height).toFloat(), juce::RectanglePlacement::stretchToFit);
+}
+
+BandFader::BandFader()
+{
+    setLookAndFeel (&lookAndFeel);
+    setSliderStyle (juce::Slider::LinearBarVertical);
+    setRange (-16.0, 16.0, 0.1);
+    setNumDecimalPlacesToDisplay (1);
+    setTextBoxStyle (juce::Slider::NoTextBox, true, 10, 10);
+}
+
+BandFader::~BandFader()
+{
+    setLookAndFeel (nullptr);
+}
+} // namespace pelmoria

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace pelmoria
+{
+/** Draws a vertical bar slider by uncovering a bar picture from the bottom up to the
+    current level. */
+class BandFaderLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    BandFaderLookAndFeel();
+    ~BandFaderLookAndFeel() override;
+
+    void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                           juce::Slider& slider) override;
+    void drawLinearSliderBackground (juce::Graphics&, int, int, int, int, float, float, float,
+                                     juce::Slider::SliderStyle, juce::Slider&) override {}
+
+    /** Height of the uncovered part for a slider of the given height. */
+    static int filledHeight (double value, double minimum, double maximum, int height) noexcept;
+
+    juce::Image barImage;
+};
+
+/** One band level of the back panel: a vertical bar, -16 to +16 dB in 0.1 dB steps. */
+class BandFader : public juce::Slider
+{
+public:
+    BandFader();
+    ~BandFader() override;
+
+    BandFaderLookAndFeel lookAndFeel;
+};
+} // namespace pelmoria

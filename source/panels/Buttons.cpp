@@ -1,0 +1,152 @@
+#include "Buttons.h"
+
+#include "Knobs.h"
+#include "core/ParameterIDs.h"
+#include "editor/Artwork.h"
+
+namespace pelmoria
+{
+namespace
+{
+constexpr int refreshIntervalMs = 30;
+
+void setButtonImages (juce::ImageButton& b, const char* normal, const char* down)
+{
+    const auto up = artwork (normal);
+    const auto pressed = artwork (down);
+    b.setImages (true, true, true,
+                 up, 1.0f, juce::Colours::transparentBlack,
+                 up, 1.0f, juce::Colours::transparentBlack,
+                 pressed, 1.0f, juce::Colours::transparentBlack,
+                 0.0f);
+}
+
+void drawCaption (juce::Graphics& g, const juce::Button& b, juce::Colour colour, float height)
+{
+    auto font = g.getCurrentFont().boldened();
+
+    if (height > 0.0f)
+        font.setHeight (height);
+
+    g.setFont (font);
+    g.setColour (colour);
+    g.drawFittedText (b.getButtonText().toUpperCase().trim(), b.getLocalBounds(), juce::Justification::centred, 1);
+}
+} // namespace
+
+//==============================================================================
+FreqRangeButton::FreqRangeButton (int i, juce::AudioParameterInt& p)
+    : juce::ImageButton (rangeName (i)), index (i), parameter (p)
+{
+    setButtonText (rangeName (index));
+
+    onClick = [this]
+    {
+        if (parameter.get() != index)
+            parameter = index;
+    };
+
+    setToggleState (parameter.get() == index, juce::dontSendNotification);
+    parameter.addListener (this);
+    setButtonImages (*this, "front_big_btn_regular_png", "front_big_btn_clicked_png");
+    startTimer (refreshIntervalMs);
+}
+
+FreqRangeButton::~FreqRangeButton()
+{
+    stopTimer();
+    parameter.removeListener (this);
+}
+
+void FreqRangeButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    juce::ImageButton::paintButton (g, highlighted, down);
+    drawCaption (g, *this, down || getToggleState() ? juce::Colours::black : juce::Colours::whitesmoke, 15.0f);
+}
+
+void FreqRangeButton::parameterValueChanged (int, float)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        refreshSiblings();
+        return;
+    }
+
+    refreshPending.store (true);
+}
+
+void FreqRangeButton::parameterGestureChanged (int, bool) {}
+
+void FreqRangeButton::relisten()
+{
+    parameter.removeListener (this);
+    parameter.addListener (this);
+    setToggleState (parameter.get() == index, juce::dontSendNotification);
+    startTimer (refreshIntervalMs);
+}
+
+void FreqRangeButton::refreshSiblings()
+{
+    if (auto* parent = getParentComponent())
+    {
+        for (auto* child : parent->getChildren())
+            if (auto* b = dynamic_cast<FreqRangeButton*> (child))
+                b->setToggleState (b->parameter.get() == b->index, juce::dontSendNotification);
+    }
+    else
+    {
+        setToggleState (parameter.get() == index, juce::dontSendNotification);
+    }
+}
+
+void FreqRangeButton::timerCallback()
+{
+    if (refreshPending.exchange (false))
+        refreshSiblings();
+}
+
+//==============================================================================
+PulseButton::PulseButton (const juce::String& name) : juce::ImageButton (name)
+{
+    setButtonText (name);
+    setButtonImages (*this, "wooden_btn_regular_png", "wooden_btn_clicked_png");
+}
+
+void PulseButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    juce::ImageButton::paintButton (g, highlighted, down);
+    drawCaption (g, *this, juce::Colours::whitesmoke, 0.0f);
+}
+
+//==============================================================================
+TurboButton::TurboButton() : juce::ImageButton ("TURBO")
+{
+    setButtonText ("TURBO");
+    setClickingTogglesState (true);
+    setButtonImages (*this, "turbo_off_png", "turbo_on_png");
+    setTooltip ("Enable/disable turbo mode for enhanced EQ processing (Keyboard: T)");
+}
+
+void TurboButton::bindTo (juce::AudioProcessorValueTreeState& state)
+{
+    auto value = state.getParameterAsValue (ids::turboEnabled);
+
+    if (! getToggleStateValue().refersToSameSourceAs (value))
+        getToggleStateValue().referTo (value);
+}
+
+//==============================================================================
+DialLabel::DialLabel (const juce::String& text, std::function<void()> callback)
+    : juce::Label (juce::String(), text), onDoubleClick (std::move (callback))
+{
+    setJustificationType (juce::Justification::centred);
+    setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 12.0f));
+    setColour (juce::Label::textColourId, juce::Colours::white);
+}
+
+void DialLabel::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.getNumberOfClicks() == 2 && onDoubleClick)
+        onDoubleClick();
+}
+} // namespace pelmoria

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+
+namespace pelmoria
+{
+/** One of the three buttons (0 lows, 1 mids, 2 highs) that choose the range the front
+    panel's dial controls. Lit exactly while the selector names its range; a click sets
+    the selector, and the light follows the parameter, never the click itself. */
+class FreqRangeButton : public juce::ImageButton,
+                        public juce::AudioProcessorParameter::Listener,
+                        private juce::Timer
+{
+public:
+    FreqRangeButton (int index, juce::AudioParameterInt& parameter);
+    ~FreqRangeButton() override;
+
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    /** Any thread. Off the message thread only a flag is raised: the buttons refresh on
+        the message thread shortly after, and the calling thread never waits. */
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    /** Stops and starts listening again and re-reads the selector (after a state change). */
+    void relisten();
+
+    /** Sets the toggle state of every range button beside this one from the parameter. */
+    void refreshSiblings();
+
+    const int index;
+    juce::AudioParameterInt& parameter;
+
+private:
+    void timerCallback() override;
+
+    std::atomic<bool> refreshPending { false };
+};
+
+/** A wooden push button with a painted caption: PULSE and the five style buttons. */
+class PulseButton : public juce::ImageButton
+{
+public:
+    explicit PulseButton (const juce::String& name);
+
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+};
+
+/** The turbo switch: an image button whose toggle state is bound to "turbo-enabled". */
+class TurboButton : public juce::ImageButton
+{
+public:
+    TurboButton();
+
+    /** Makes the switch follow and set the tree's "turbo-enabled". */
+    void bindTo (juce::AudioProcessorValueTreeState& state);
+};
+
+/** A caption that runs a callback on a double-click and ignores everything else. */
+class DialLabel : public juce::Label
+{
+public:
+    DialLabel (const juce::String& text, std::function<void()> onDoubleClick);
+
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    std::function<void()> onDoubleClick;
+};
+} // namespace pelmoria

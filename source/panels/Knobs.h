@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace pelmoria
+{
+/** Draws a rotary slider as a bitmap knob turned to the slider's angle. */
+class KnobImageLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    juce::Image knobImage;
+};
+
+/** The turbo-drive knob, 0 to 11 in whole steps. */
+class TurboDial : public juce::Slider
+{
+public:
+    TurboDial();
+    ~TurboDial() override;
+
+    void paint (juce::Graphics& g) override;
+
+    juce::Image baseImage;
+    KnobImageLookAndFeel knobLookAndFeel;
+};
+
+/** A range knob of the back panel (0 lows, 1 mids, 2 highs), -6 to 6 dB; a double-click
+    resets it to 0. */
+class FreqRangeDial : public juce::Slider
+{
+public:
+    explicit FreqRangeDial (int index);
+    ~FreqRangeDial() override;
+
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    /** Called before a double-click resets the value, and after. */
+    std::function<void()> onResetStart, onResetEnd;
+
+    const int index;
+    juce::Image baseImage;
+    KnobImageLookAndFeel knobLookAndFeel;
+};
+
+/** A band frequency as the back panel prints it: "20", "992", "1.3k", "11k". */
+juce::String formatFrequency (float frequencyHz);
+
+/** "Lows", "Mids" or "Highs" for range 0, 1, 2; empty for anything else. */
+juce::String rangeName (int index);
+} // namespace pelmoria

@@ -1,0 +1,449 @@
+// pelmoria-editor-host: opens the editors of one or more instances of a VST3 or LV2
+// plug-in in real windows, through JUCE's plug-in hosting, and streams a test signal
+// through each instance in real time so its meters and animations move as in a DAW.
+// Lines on standard input drive it: "close N", "open N", "program N P", "quit".
+// It reports what a host sees on standard output: parameter changes and gestures.
+
+#include "PluginHost.h"
+
+#include <iostream>
+
+namespace
+{
+constexpr const char* usage = R"(usage: pelmoria-editor-host --plugin <bundle.vst3 | LV2 URI> [options]
+
+  --plugin P          a .vst3 bundle path or an LV2 plug-in URI
+  --lv2-path DIR      also look for LV2 bundles in DIR (repeatable)
+  --instances N       open N instances, each in its own window (default 1)
+  --signal KIND       music (default), noise or none
+  --program N         select factory program N on every instance
+  --set ID=VALUE      set a parameter on every instance (repeatable)
+  --quit-after S      quit after S seconds (default: run until "quit" or end of input)
+  --report            print parameter changes and gestures as the host sees them
+)";
+
+struct Options
+{
+    juce::String plugin, signal = "music";
+    juce::StringArray lv2Paths, sets;
+    int instances = 1, program = -1;
+    double quitAfter = 0.0;
+    bool report = false;
+};
+
+/** A signal with something in every range: a bass line, chords, hats and a little noise. */
+class TestSignal
+{
+public:
+    explicit TestSignal (juce::String k) : kind (std::move (k)) {}
+
+    void fill (juce::AudioBuffer<float>& buffer, double rate)
+    {
+        buffer.clear();
+
+        if (kind == "none")
+            return;
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const double t = (double) (position++) / rate;
+            float s = 0.0f;
+
+            if (kind == "noise")
+            {
+                s = 0.25f * (random.nextFloat() * 2.0f - 1.0f);
+            }
+            else
+            {
+                const int beat = (int) (t * 2.0);
+                const double inBeat = t * 2.0 - beat;
+                const double bass[] { 55.0, 55.0, 65.41, 49.0 };
+                const double root = bass[beat % 4];
+                const auto env = (float) std::exp (-3.0 * inBeat);
+
+                s += 0.30f * env * (float) std::sin (juce::MathConstants<double>::twoPi * root * t);
+                for (const double ratio : { 4.0, 5.04, 6.0 })
+                    s += 0.06f * (float) std::sin (juce::MathConstants<double>::twoPi * root * ratio * t);
+
+                const auto hat = (float) std::exp (-40.0 * std::fmod (t * 4.0, 1.0));
+                s += 0.12f * hat * (random.nextFloat() * 2.0f - 1.0f);
+                s += 0.01f * (random.nextFloat() * 2.0f - 1.0f);
+            }
+
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                buffer.setSample (c, i, s);
+        }
+    }
+
+private:
+    juce::String kind;
+    juce::Random random { 1234 };
+    juce::int64 position = 0;
+};
+
+/** Streams the signal through one instance on its own thread, block by block in real time. */
+class AudioStream : private juce::Thread
+{
+public:
+    AudioStream (juce::AudioPluginInstance& p, const juce::String& signal, double r, int b)
+        : juce::Thread ("audio"), plugin (p), source (signal), rate (r), block (b)
+    {
+        startThread (juce::Thread::Priority::high);
+    }
+
+    ~AudioStream() override { stopThread (2000); }
+
+private:
+    void run() override
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        const double blockMs = 1000.0 * block / rate;
+        double next = juce::Time::getMillisecondCounterHiRes();
+
+        while (! threadShouldExit())
+        {
+            source.fill (buffer, rate);
+            plugin.processBlock (buffer, midi);
+            midi.clear();
+
+            next += blockMs;
+            const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+
+            if (wait > 0)
+                juce::Thread::sleep ((int) wait);
+            else
+                next = juce::Time::getMillisecondCounterHiRes();
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    TestSignal source;
+    double rate;
+    int block;
+};
+
+/** Prints what the host hears from the plug-in. */
+class Reporter : public juce::AudioProcessorListener
+{
+public:
+    explicit Reporter (int n) : number (n) {}
+
+    void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float value) override
+    {
+        print ("param " + juce::String (number) + " " + idOf (p, index) + " " + juce::String (value, 4));
+    }
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* p, int index) override
+    {
+        print ("gesture-begin " + juce::String (number) + " " + idOf (p, index));
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* p, int index) override
+    {
+        print ("gesture-end " + juce::String (number) + " " + idOf (p, index));
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+private:
+    static juce::String idOf (juce::AudioProcessor* p, int index)
+    {
+        if (auto* param = p->getParameters()[index])
+        {
+            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+                return withId->getParameterID();
+
+            return param->getName (64);
+        }
+
+        return juce::String (index);
+    }
+
+    static void print (const juce::String& line)
+    {
+        static juce::CriticalSection lock;
+        const juce::ScopedLock sl (lock);
+        std::cout << line << std::endl;
+    }
+
+    int number;
+};
+
+class EditorWindow : public juce::DocumentWindow
+{
+public:
+    EditorWindow (const juce::String& title, juce::AudioProcessorEditor* editor)
+        : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (editor, true);
+        setResizable (false, false);
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override { setVisible (false); }
+};
+
+struct Instance
+{
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<Reporter> reporter;
+    std::unique_ptr<AudioStream> stream;
+    std::unique_ptr<EditorWindow> window;
+};
+
+bool parse (int argc, char** argv, Options& o, juce::String& error)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        const auto next = [&]() -> juce::String
+        {
+            if (i + 1 >= argc) { error = arg + " needs a value"; return {}; }
+            return juce::String (argv[++i]);
+        };
+
+        if (arg == "--plugin")            o.plugin = next();
+        else if (arg == "--lv2-path")     o.lv2Paths.add (next());
+        else if (arg == "--instances")    o.instances = next().getIntValue();
+        else if (arg == "--signal")       o.signal = next();
+        else if (arg == "--program")      o.program = next().getIntValue();
+        else if (arg == "--set")          o.sets.add (next());
+        else if (arg == "--quit-after")   o.quitAfter = next().getDoubleValue();
+        else if (arg == "--report")       o.report = true;
+        else if (arg == "--help" || arg == "-h") { error = "help"; return false; }
+        else { error = "unknown option " + arg; return false; }
+
+        if (error.isNotEmpty())
+            return false;
+    }
+
+    if (o.plugin.isEmpty())
+        error = "--plugin is required";
+    else if (o.instances < 1 || o.instances > 16)
+        error = "--instances must be 1 to 16";
+
+    return error.isEmpty();
+}
+
+class EditorHostApp : public juce::JUCEApplicationBase, private juce::Timer
+{
+public:
+    const juce::String getApplicationName() override { return "pelmoria-editor-host"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+    void suspended() override {}
+    void resumed() override {}
+    void systemRequestedQuit() override { quit(); }
+    void unhandledException (const std::exception*, const juce::String&, int) override {}
+
+    void initialise (const juce::String&) override
+    {
+        const auto args = juce::JUCEApplicationBase::getCommandLineParameterArray();
+        std::vector<std::string> storage;
+        std::vector<char*> argv { const_cast<char*> ("pelmoria-editor-host") };
+
+        for (const auto& a : args)
+            storage.push_back (a.toStdString());
+
+        for (auto& s : storage)
+            argv.push_back (s.data());
+
+        juce::String error;
+
+        if (! parse ((int) argv.size(), argv.data(), options, error))
+        {
+            if (error != "help")
+                std::cerr << "pelmoria-editor-host: " << error << "\n";
+
+            std::cerr << usage;
+            setApplicationReturnValue (error == "help" ? 0 : 2);
+            quit();
+            return;
+        }
+
+        host = std::make_unique<pelmoria::host::PluginHost> (options.lv2Paths);
+
+        for (int n = 1; n <= options.instances; ++n)
+        {
+            if (! openInstance (n, error))
+            {
+                std::cerr << "pelmoria-editor-host: " << error << "\n";
+                setApplicationReturnValue (1);
+                quit();
+                return;
+            }
+        }
+
+        std::cout << "ready" << std::endl;
+        readCommands();
+
+        if (options.quitAfter > 0.0)
+            juce::Timer::callAfterDelay ((int) (options.quitAfter * 1000.0), [] { juce::JUCEApplicationBase::quit(); });
+
+        startTimer (20);
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+        stopReading = true;
+
+        if (reader.joinable())
+            reader.detach();
+
+        for (auto& i : instances)
+            close (i);
+
+        instances.clear();
+        host.reset();
+    }
+
+private:
+    bool openInstance (int n, juce::String& error)
+    {
+        Instance instance;
+        instance.plugin = host->load (options.plugin, rate, block, error);
+
+        if (instance.plugin == nullptr)
+            return false;
+
+        instance.plugin->setPlayConfigDetails (2, 2, rate, block);
+        instance.plugin->prepareToPlay (rate, block);
+
+        if (options.program >= 0)
+            instance.plugin->setCurrentProgram (options.program);
+
+        for (const auto& s : options.sets)
+            if (auto* p = pelmoria::host::findParameter (*instance.plugin, s.upToFirstOccurrenceOf ("=", false, false).trim()))
+                pelmoria::host::setFromText (*p, s.fromFirstOccurrenceOf ("=", false, false).trim());
+
+        if (options.report)
+        {
+            instance.reporter = std::make_unique<Reporter> (n);
+            instance.plugin->addListener (instance.reporter.get());
+        }
+
+        instance.stream = std::make_unique<AudioStream> (*instance.plugin, options.signal, rate, block);
+
+        auto* editor = instance.plugin->createEditorIfNeeded();
+
+        if (editor == nullptr)
+        {
+            error = "the plug-in has no editor";
+            return false;
+        }
+
+        instance.window = std::make_unique<EditorWindow> ("Pelmoria " + juce::String (n), editor);
+        instance.window->setTopLeftPosition (40 + 60 * (n - 1), 30 + 30 * (n - 1));
+
+        if ((int) instances.size() < n)
+            instances.resize ((size_t) n);
+
+        instances[(size_t) n - 1] = std::move (instance);
+        return true;
+    }
+
+    static void close (Instance& i)
+    {
+        i.window.reset();          // the editor goes first, as hosts do
+        i.stream.reset();
+
+        if (i.plugin != nullptr && i.reporter != nullptr)
+            i.plugin->removeListener (i.reporter.get());
+
+        i.plugin.reset();
+        i.reporter.reset();
+    }
+
+    void readCommands()
+    {
+        reader = std::thread ([this]
+        {
+            std::string line;
+
+            while (! stopReading && std::getline (std::cin, line))
+            {
+                const juce::ScopedLock sl (commandLock);
+                commands.add (juce::String (line));
+            }
+
+            const juce::ScopedLock sl (commandLock);
+            inputEnded = true;
+        });
+    }
+
+    void timerCallback() override
+    {
+        juce::StringArray pending;
+        bool ended = false;
+
+        {
+            const juce::ScopedLock sl (commandLock);
+            pending.swapWith (commands);
+            ended = inputEnded;
+        }
+
+        for (const auto& c : pending)
+        {
+            const auto words = juce::StringArray::fromTokens (c, false);
+            const int n = words[1].getIntValue();
+            const bool valid = n >= 1 && n <= (int) instances.size();
+
+            if (words[0] == "quit")
+            {
+                quit();
+                return;
+            }
+
+            if (words[0] == "close" && valid)
+            {
+                close (instances[(size_t) n - 1]);
+                std::cout << "closed " << n << std::endl;
+            }
+            else if (words[0] == "open" && n >= 1 && n <= 16)
+            {
+                juce::String error;
+
+                if (valid)
+                    close (instances[(size_t) n - 1]);
+
+                std::cout << (openInstance (n, error) ? "opened " + juce::String (n) : "error " + error) << std::endl;
+            }
+            else if (words[0] == "program" && valid && instances[(size_t) n - 1].plugin != nullptr)
+            {
+                instances[(size_t) n - 1].plugin->setCurrentProgram (words[2].getIntValue());
+                std::cout << "program " << n << " " << words[2] << std::endl;
+            }
+            else if (words[0] == "values" && valid && instances[(size_t) n - 1].plugin != nullptr)
+            {
+                juce::String line ("values " + juce::String (n));
+
+                for (auto* p : instances[(size_t) n - 1].plugin->getParameters())
+                    line << " " << p->getName (32).replaceCharacter (' ', '_') << "=" << p->getCurrentValueAsText();
+
+                std::cout << line << std::endl;
+            }
+        }
+
+        if (ended && options.quitAfter <= 0.0)
+            quit();
+    }
+
+    Options options;
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 512;
+    std::unique_ptr<pelmoria::host::PluginHost> host;
+    std::vector<Instance> instances;
+
+    std::thread reader;
+    std::atomic<bool> stopReading { false };
+    juce::CriticalSection commandLock;
+    juce::StringArray commands;
+    bool inputEnded = false;
+};
+} // namespace
+
+START_JUCE_APPLICATION (EditorHostApp)

@@ -42,6 +42,8 @@ void PluginView::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isPopupMenu())
         editor.showContextMenu (event.getScreenPosition());
+    else
+        editor.grabKeyboardFocus(); // so the keys work after a click anywhere on the face
 }
 
 const juce::Image& PluginView::artworkHalf (bool upper)

@@ -130,6 +130,8 @@ void Backside::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isPopupMenu())
         editor.showContextMenu (event.getScreenPosition());
+    else
+        editor.grabKeyboardFocus();
 }
 
 void Backside::bindControls()

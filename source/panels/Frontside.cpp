@@ -233,6 +233,8 @@ void Frontside::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isRightButtonDown())
         editor.showContextMenu (event.getScreenPosition());
+    else
+        editor.grabKeyboardFocus();
 }
 
 //==============================================================================

@@ -149,13 +149,9 @@ public:
 private:
     static juce::String idOf (juce::AudioProcessor* p, int index)
     {
+        // Hosts know parameters by their names (a VST3 parameter's ID is a number).
         if (auto* param = p->getParameters()[index])
-        {
-            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
-                return withId->getParameterID();
-
-            return param->getName (64);
-        }
+            return param->getName (64).replaceCharacter (' ', '_');
 
         return juce::String (index);
     }

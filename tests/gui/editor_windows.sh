@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Opens the built modules' editors in real windows (a virtual X screen with a window
+# manager), through JUCE's plug-in hosting, and checks them from outside: what the
+# screen shows, clicks and keys sent by xdotool, what the host hears, and editors of two
+# instances opened and closed in any order.
+# Usage: editor_windows.sh HOST_TOOL VST3_BUNDLE LV2_FOLDER LV2_URI SCREENSHOT_DIR
+set -uo pipefail
+
+if [[ -z "${PELMORIA_IN_DISPLAY:-}" ]]; then
+    PELMORIA_IN_DISPLAY=1 exec "$(dirname "$0")/../../scripts/with-display.sh" "$0" "$@"
+fi
+
+host=$1 vst3=$2 lv2dir=$3 lv2uri=$4 shots=$5
+mkdir -p "$shots"
+failures=0
+passes=0
+
+check() { # check NAME CONDITION-RESULT
+    if [[ "$2" == 0 ]]; then passes=$((passes + 1)); echo "ok: $1"
+    else failures=$((failures + 1)); echo "FAILED: $1"; fi
+}
+
+pixel() { # pixel FILE X Y -> "r g b"
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+start_host() { # start_host NAME PLUGIN INSTANCES
+    local fifo; fifo=$(mktemp -u); mkfifo "$fifo"
+    exec 7<>"$fifo"; rm -f "$fifo"
+    log="$shots/$1.log"
+    "$host" --plugin "$2" --lv2-path "$lv2dir" --instances "$3" --report <&7 > "$log" 2>&1 &
+    hostpid=$!
+    for _ in $(seq 1 150); do grep -q "^ready" "$log" && break; sleep 0.1; done
+    grep -q "^ready" "$log"
+}
+
+send() { echo "$*" >&7; sleep 0.6; }
+
+window_of() { xdotool search --name "^Pelmoria $1\$" 2>/dev/null | head -1; }
+
+stop_host() {
+    echo quit >&7 || true
+    local status=0
+    wait "$hostpid" || status=$?
+    exec 7>&-
+    return $status
+}
+
+for format in vst3 lv2; do
+    plugin=$([[ $format == vst3 ]] && echo "$vst3" || echo "$lv2uri")
+
+    # --- one editor: artwork, liquid, a style button, the V key ---------------------
+    start_host "$format-single" "$plugin" 1; check "$format: editor window opens" $?
+    w=$(window_of 1)
+    sleep 3
+    import -window "$w" "$shots/$format-front.png"
+    geometry=$(identify -format "%wx%h" "$shots/$format-front.png")
+    check "$format: window is 624x697 ($geometry)" "$([[ $geometry == 624x697 ]]; echo $?)"
+
+    read -r r g b <<< "$(pixel "$shots/$format-front.png" 330 160)"
+    check "$format: liquid in the jar ($r $g $b)" "$(( (r + g + b) > 150 && (r != g || g != b) ? 0 : 1 ))"
+    read -r r g b <<< "$(pixel "$shots/$format-front.png" 330 500)"
+    check "$format: wooden deck below ($r $g $b)" "$(( r < 140 && r >= b ? 0 : 1 ))"
+
+    # "Beat" (410, 455, 76 x 26) loads an EDM program: the host sees band levels move,
+    # as the program's levels arrive.
+    before=$(grep -c "^param 1 Band_Level" "$shots/$format-single.log" || true)
+    xdotool mousemove --window "$w" 448 468 click 1
+    sleep 1
+    after=$(grep -c "^param 1 Band_Level" "$shots/$format-single.log" || true)
+    check "$format: a style button loads a program the host sees ($before -> $after)" "$(( after > before ? 0 : 1 ))"
+
+    # A drag of the turbo knob is a change gesture for the host. (JUCE's LV2 host does
+    # not pass gestures on to its listeners, so only the VST3 side can show them.)
+    xdotool mousemove --window "$w" 540 551 mousedown 1 mousemove_relative -- 0 -30 sleep 0.2 mouseup 1
+    sleep 0.8
+    if [[ $format == vst3 ]]; then
+        grep -q "^gesture-begin 1 Turbo_Drive" "$shots/$format-single.log"; check "$format: knob press begins a gesture" $?
+        grep -q "^gesture-end 1 Turbo_Drive" "$shots/$format-single.log"; check "$format: knob release ends the gesture" $?
+    fi
+
+    xdotool windowactivate --sync "$w" 2>/dev/null || true
+    xdotool mousemove --window "$w" 600 420 click 1
+    sleep 0.3
+    xdotool key v
+    sleep 1.5
+    import -window "$w" "$shots/$format-back.png"
+    read -r r g b <<< "$(pixel "$shots/$format-back.png" 470 385)"
+    check "$format: V turns the blender around to the rating plate ($r $g $b)" "$(( r > 150 && g > 150 && b > 150 ? 0 : 1 ))"
+
+    stop_host; check "$format: host quits cleanly" $?
+    ! grep -qi "X Error\|BadAtom\|BadWindow" "$shots/$format-single.log"; check "$format: no X errors" $?
+
+    # --- two instances, closed and reopened in either order --------------------------
+    for order in "1 2" "2 1"; do
+        start_host "$format-two" "$plugin" 2; check "$format: two editors open" $?
+        set -- $order
+        send close "$1"
+        [[ -z "$(window_of "$1")" ]]; check "$format: editor $1 closed" $?
+        [[ -n "$(window_of "$2")" ]]; check "$format: editor $2 still open" $?
+        import -window "$(window_of "$2")" "$shots/$format-left-open.png"
+        send open "$1"
+        [[ -n "$(window_of "$1")" ]]; check "$format: editor $1 reopened" $?
+        send close "$2"
+        send close "$1"
+        stop_host; check "$format: closing $order leaves the host sound" $?
+        ! grep -qi "X Error\|BadAtom\|BadWindow" "$shots/$format-two.log"; check "$format: no X errors ($order)" $?
+    done
+done
+
+echo "$passes passed, $failures failed"
+[[ $failures == 0 ]]

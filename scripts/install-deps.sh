@@ -14,7 +14,7 @@ packages=(
 )
 
 if [[ "${1:-}" == "--with-tests" ]]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox xdotool imagemagick x11-utils x11-apps ccache)
 fi
 
 missing=()

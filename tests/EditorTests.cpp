@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         processor = makePrepared();
-        editor.reset (static_cast<Editor*> (processor->createEditor()));
+        editor.reset (static_cast<Editor*> (processor->createEditorIfNeeded()));
         processor->undoManager.clearUndoHistory();
     }
 

@@ -20,10 +20,13 @@ public:
 
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            {
                 cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+                secondsPerCall[run.benchmark_name()] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+            }
     }
 
-    std::map<std::string, double> cpuTimes;
+    std::map<std::string, double> cpuTimes, secondsPerCall;
 };
 } // namespace
 
@@ -35,6 +38,11 @@ int main (int argc, char** argv)
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
+
+    for (const auto& s : pelmoria::bench::shares())
+        if (const auto m = reporter.secondsPerCall.find (s.measured); m != reporter.secondsPerCall.end())
+            std::cout << "share of one core, " << s.label << ": " << 100.0 * m->second * s.perSecond
+                      << " % (" << 1000.0 * m->second << " ms per frame)\n";
 
     // The ratios, last: the headline ratio is the final line.
     for (const auto& r : pelmoria::bench::ratios())

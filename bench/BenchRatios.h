@@ -26,4 +26,24 @@ struct RegisterRatio
         list.insert (headline ? list.end() : list.begin(), std::move (r));
     }
 };
+/** A per-call cost reported as a share of one core at a rate (calls per second). */
+struct Share
+{
+    std::string label, measured;
+    double perSecond;
+};
+
+inline std::vector<Share>& shares()
+{
+    static std::vector<Share> list;
+    return list;
+}
+
+struct RegisterShare
+{
+    RegisterShare (std::string label, std::string measured, double perSecond)
+    {
+        shares().push_back ({ std::move (label), std::move (measured), perSecond });
+    }
+};
 } // namespace pelmoria::bench

@@ -32,7 +32,7 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
             buffer.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
 }
 
-enum class Setup { unity, active, activeTurbo };
+enum class Setup { unity, active, activeTurbo, activeWithoutFeed };
 
 void processor (benchmark::State& state, Setup setup)
 {
@@ -59,7 +59,19 @@ void processor (benchmark::State& state, Setup setup)
     {
         // Fresh input each block keeps the filters out of denormal territory.
         buffer.makeCopyOf (source, true);
-        p.processBlock (buffer, midi);
+
+        if (setup == Setup::activeWithoutFeed)
+        {
+            // The block as processBlock runs it, less the spectrum feed.
+            const juce::ScopedNoDenormals noDenormals;
+            p.processBands (buffer);
+            p.turbo.process (buffer, false);
+        }
+        else
+        {
+            p.processBlock (buffer, midi);
+        }
+
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 }
@@ -130,9 +142,11 @@ void copyOnly (benchmark::State& state)
 BENCHMARK_CAPTURE (processor, all_unity, Setup::unity);
 BENCHMARK_CAPTURE (processor, all_24_active, Setup::active);
 BENCHMARK_CAPTURE (processor, all_24_active_turbo_11, Setup::activeTurbo);
+BENCHMARK_CAPTURE (processor, all_24_active_without_feed, Setup::activeWithoutFeed);
 BENCHMARK (reference)->Name ("reference_24_plain_biquads");
 BENCHMARK (copyOnly)->Name ("input_copy_only");
 
 static const pelmoria::bench::RegisterRatio unityRatio { "all unity / reference", "processor/all_unity", "reference_24_plain_biquads" };
 static const pelmoria::bench::RegisterRatio turboRatio { "24 active + turbo 11 / reference", "processor/all_24_active_turbo_11", "reference_24_plain_biquads" };
+static const pelmoria::bench::RegisterRatio feedRatio { "24 active with the spectrum feed / without it", "processor/all_24_active", "processor/all_24_active_without_feed" };
 static const pelmoria::bench::RegisterRatio headline { "24 active bands / reference", "processor/all_24_active", "reference_24_plain_biquads", true };

@@ -12,6 +12,7 @@ constexpr float liquidAlpha = 178.0f / 255.0f;
 constexpr float captionStep = 1.0f / 72.0f; // about three seconds at 24 frames a second
 constexpr int idleDecayIntervalMs = 41;
 constexpr juce::uint32 feedSilentAfterMs = 120;
+constexpr float spectrogramOpacity = 0.8f;
 
 struct Inner
 {
@@ -234,12 +235,17 @@ void BlenderVisualizer::paintSpectrogram (juce::Graphics& g, juce::Rectangle<flo
         return;
 
     if (spectrogram.getWidth() != width || spectrogram.getHeight() != height)
+    {
         spectrogram = juce::Image (juce::Image::RGB, width, height, true);
+        spectrogramHead = width - 1;
+    }
 
-    const juce::Graphics::ScopedSaveState state (g);
-    g.setOpacity (0.8f);
+    // Drawn opaque, its colours already at 80 %: the same picture as drawing it at 80 %
+    // opacity over the dark editor (within a few levels), at the cost of a copy.
 
-    spectrogram.moveImageSection (0, 0, 1, 0, width - 1, height);
+    // The history is a ring of columns: the newest is written over the oldest and the
+    // ring is drawn from there, which scrolls it left by one column without moving pixels.
+    spectrogramHead = (spectrogramHead + 1) % width;
 
     float largest = 0.00001f;
 
@@ -247,7 +253,7 @@ void BlenderVisualizer::paintSpectrogram (juce::Graphics& g, juce::Rectangle<flo
         largest = std::max (largest, spectrum[(size_t) i]);
 
     {
-        const juce::Image::BitmapData pixels (spectrogram, width - 1, 0, 1, height, juce::Image::BitmapData::writeOnly);
+        const juce::Image::BitmapData pixels (spectrogram, spectrogramHead, 0, 1, height, juce::Image::BitmapData::writeOnly);
 
         for (int i = 1; i < height; ++i)
         {
@@ -257,11 +263,17 @@ void BlenderVisualizer::paintSpectrogram (juce::Graphics& g, juce::Rectangle<flo
             // show only the loudest partial and leave the rest of the column black.
             const float relative = spectrum[(size_t) bin] / largest;
             const float level = juce::jlimit (0.0f, 1.0f, 1.0f + juce::Decibels::gainToDecibels (relative, -60.0f) / 60.0f);
-            pixels.setPixelColour (0, i, juce::Colour::fromHSV (level, 1.0f, level, 1.0f));
+            pixels.setPixelColour (0, i, juce::Colour::fromHSV (level, 1.0f, spectrogramOpacity * level, 1.0f));
         }
     }
 
-    g.drawImageAt (spectrogram, juce::roundToInt (inner.getX()), juce::roundToInt (inner.getY()));
+    const int x = juce::roundToInt (inner.getX()), y = juce::roundToInt (inner.getY());
+    const int older = width - 1 - spectrogramHead; // columns after the newest: the oldest ones
+
+    if (older > 0)
+        g.drawImage (spectrogram, x, y, older, height, spectrogramHead + 1, 0, older, height);
+
+    g.drawImage (spectrogram, x + older, y, spectrogramHead + 1, height, 0, 0, spectrogramHead + 1, height);
 }
 
 void BlenderVisualizer::paintWaveform (juce::Graphics& g, juce::Rectangle<float> inner, juce::Colour previousTint)

@@ -67,6 +67,7 @@ private:
     std::array<float, VizData::fftSize> spectrum {};
     juce::AudioBuffer<float> waveform { 1, VizData::fftSize };
     juce::Image spectrogram;
+    int spectrogramHead = 0;
     juce::Path waveformPath;
 
     juce::String caption;

@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -41,18 +42,25 @@ public:
     void pushSample (float sample) noexcept
     {
         if (fifoIndex == fftSize)
-        {
-            if (! nextFFTBlockReady.load (std::memory_order_acquire))
-            {
-                std::fill (fftData.begin(), fftData.end(), 0.0f);
-                std::copy (fifo.begin(), fifo.end(), fftData.begin());
-                nextFFTBlockReady.store (true, std::memory_order_release);
-            }
-
-            fifoIndex = 0;
-        }
+            handOver();
 
         fifo[(size_t) fifoIndex++] = sample;
+    }
+
+    /** Audio thread: a run of samples, exactly as pushing them one by one. */
+    void pushSamples (const float* samples, int numSamples) noexcept
+    {
+        while (numSamples > 0)
+        {
+            if (fifoIndex == fftSize)
+                handOver();
+
+            const int chunk = std::min (numSamples, fftSize - fifoIndex);
+            std::copy (samples, samples + chunk, fifo.begin() + fifoIndex);
+            fifoIndex += chunk;
+            samples += chunk;
+            numSamples -= chunk;
+        }
     }
 
     void addListener (Listener* listener);
@@ -64,6 +72,20 @@ public:
     bool isFrameWaiting() const noexcept { return nextFFTBlockReady.load (std::memory_order_acquire); }
 
 private:
+    /** The FIFO is full and another sample has come: hand it over unless the last frame
+        is still waiting, and start again from the beginning either way. */
+    void handOver() noexcept
+    {
+        if (! nextFFTBlockReady.load (std::memory_order_acquire))
+        {
+            std::copy (fifo.begin(), fifo.end(), fftData.begin());
+            std::fill (fftData.begin() + fftSize, fftData.end(), 0.0f);
+            nextFFTBlockReady.store (true, std::memory_order_release);
+        }
+
+        fifoIndex = 0;
+    }
+
     juce::dsp::FFT fft { fftOrder };
     std::array<float, fftSize> fifo {};
     Frame fftData {};

@@ -117,12 +117,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     turbo.process (buffer, turboEnabledValue != nullptr && turboEnabledValue->load() != 0.0f);
 
     if (buffer.getNumChannels() > 0)
-    {
-        const auto* samples = buffer.getReadPointer (0);
-
-        for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
-            vizData->pushSample (samples[i]);
-    }
+        vizData->pushSamples (buffer.getReadPointer (0), buffer.getNumSamples());
 
     midi.clear();
 }

@@ -57,8 +57,22 @@ Editor::~Editor()
 //==============================================================================
 void Editor::paint (juce::Graphics& g)
 {
+    // The gradient is rendered once per size and blitted: the editor repaints under the
+    // visualiser at animation rate.
+    if (background.getWidth() != getWidth() || background.getHeight() != getHeight())
+    {
+        background = juce::Image (juce::Image::RGB, std::max (1, getWidth()), std::max (1, getHeight()), false);
+        juce::Graphics bg (background);
+        paintBackground (bg, getHeight());
+    }
+
+    g.drawImageAt (background, 0, 0);
+}
+
+void Editor::paintBackground (juce::Graphics& g, int height)
+{
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a2a2a), 0.0f, 0.0f,
-                                             juce::Colour (0xff404040), 0.0f, (float) getHeight(), false));
+                                             juce::Colour (0xff404040), 0.0f, (float) height, false));
     g.fillAll();
 }
 

@@ -41,6 +41,9 @@ public:
 
     void rebindToState() override;
 
+    /** The editor's background, a vertical gradient over the given height. */
+    static void paintBackground (juce::Graphics& g, int height);
+
     /** Swaps the face: front to back, anything else to front. */
     void toggleView();
 
@@ -87,6 +90,7 @@ private:
     std::unique_ptr<AboutOverlay> aboutOverlay;
     NoticeBanner noticeBanner;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

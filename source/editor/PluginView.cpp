@@ -68,10 +68,21 @@ const juce::Image& PluginView::artworkHalf (bool upper)
         {
             for (int i = 0; i < 2; ++i)
             {
-                halves[i] = juce::Image (juce::Image::ARGB, w, h / 2, true);
+                // The lower half lies behind everything: it is composed over the editor's
+                // background once, into an opaque image that is copied rather than blended.
+                const bool lower = i == 1;
+                halves[i] = juce::Image (lower ? juce::Image::RGB : juce::Image::ARGB, w, h / 2, true);
                 juce::Graphics g (halves[i]);
+
+                if (lower)
+                {
+                    const juce::Graphics::ScopedSaveState state (g);
+                    g.setOrigin (0, -(h / 2));
+                    editor.paintBackground (g, h);
+                }
+
                 g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-                g.drawImage (image, 0, 0, w, h / 2, 0, i == 0 ? 0 : H / 2, W, H / 2);
+                g.drawImage (image, 0, 0, w, h / 2, 0, lower ? H / 2 : 0, W, H / 2);
             }
         }
     }

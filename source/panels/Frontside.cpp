@@ -48,7 +48,9 @@ void referIfDifferent (juce::Value& value, const juce::Value& source)
 //==============================================================================
 Frontside::Dial::Dial (Frontside& o) : owner (o)
 {
-    knobLookAndFeel.knobImage = artwork ("large_knob_png");
+    // The panel shows the dial at 180 x 180: the picture is scaled to that once, so
+    // painting only turns it.
+    knobLookAndFeel.knobImage = artwork ("large_knob_png", dialSize, dialSize);
     setLookAndFeel (&knobLookAndFeel);
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
@@ -144,7 +146,12 @@ Frontside::Frontside (Editor& e) : PluginView (e)
     addAndMakeVisible (makerLabel);
 
     valueChanged (dialSelection);
-    knobBaseImage = artwork ("large_knob_base_png");
+    // The bezel is drawn at 90 % of its size; scaled once here, blitted on every paint.
+    const auto bezel = artwork ("large_knob_base_png");
+    knobBaseImage = bezel.isValid() ? bezel.rescaled (juce::roundToInt ((float) bezel.getWidth() * 0.9f),
+                                                      juce::roundToInt ((float) bezel.getHeight() * 0.9f),
+                                                      juce::Graphics::highResamplingQuality)
+                                    : bezel;
 }
 
 Frontside::~Frontside()
@@ -177,7 +184,7 @@ void Frontside::resized()
         visualizer->setBounds (68, -12, 530, 324);
 
     if (dial != nullptr)
-        dial->setBounds (312, h - 204, 180, 180);
+        dial->setBounds (312, h - 204, dialSize, dialSize);
 
     // Range buttons, cut upwards from 75 px above the inner area's bottom.
     int bottom = 10 + h - std::min (h, 75);
@@ -220,13 +227,7 @@ void Frontside::paint (juce::Graphics& g)
     PluginView::paint (g);
 
     if (knobBaseImage.isValid() && dial != nullptr)
-    {
-        const juce::Rectangle<float> area ((float) dial->getX() - 14.0f, (float) dial->getY() - 14.0f,
-                                           (float) juce::roundToInt ((float) knobBaseImage.getWidth() * 0.9f),
-                                           (float) juce::roundToInt ((float) knobBaseImage.getHeight() * 0.9f));
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (knobBaseImage, area, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
-    }
+        g.drawImageAt (knobBaseImage, dial->getX() - 14, dial->getY() - 14);
 }
 
 void Frontside::mouseDown (const juce::MouseEvent& event)

@@ -27,6 +27,8 @@ public:
         KnobImageLookAndFeel knobLookAndFeel;
     };
 
+    static constexpr int dialSize = 180;
+
     explicit Frontside (Editor& editor);
     ~Frontside() override;
 

@@ -19,7 +19,6 @@ void KnobImageLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, in
     const float cy = (float) y + 0.5f * (float) height;
 
     g.addTransform (juce::AffineTransform::rotation (angle, cx, cy));
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.drawImage (knobImage, juce::Rectangle<int> (x, y, width, height).toFloat(),
                  juce::RectanglePlacement::xMid | juce::RectanglePlacement::yMid
                      | juce::RectanglePlacement::fillDestination | juce::RectanglePlacement::onlyReduceInSize);

@@ -10,7 +10,7 @@ if [[ -z "${PELMORIA_IN_DISPLAY:-}" ]]; then
     PELMORIA_IN_DISPLAY=1 exec "$(dirname "$0")/../../scripts/with-display.sh" "$0" "$@"
 fi
 
-host=$1 vst3=$2 lv2dir=$3 lv2uri=$4 shots=$5
+host=$1 vst3=$(realpath "$2") lv2dir=$(realpath "$3") lv2uri=$4 shots=$5
 mkdir -p "$shots"
 failures=0
 passes=0
@@ -50,7 +50,13 @@ for format in vst3 lv2; do
     plugin=$([[ $format == vst3 ]] && echo "$vst3" || echo "$lv2uri")
 
     # --- one editor: artwork, liquid, a style button, the V key ---------------------
-    start_host "$format-single" "$plugin" 1; check "$format: editor window opens" $?
+    if ! start_host "$format-single" "$plugin" 1; then
+        check "$format: editor window opens" 1
+        cat "$shots/$format-single.log"
+        kill "$hostpid" 2>/dev/null
+        continue
+    fi
+    check "$format: editor window opens" 0
     w=$(window_of 1)
     sleep 3
     import -window "$w" "$shots/$format-front.png"

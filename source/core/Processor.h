@@ -35,6 +35,17 @@ public:
     static constexpr float unityTolerance = 1.0e-6f;
     static constexpr float gainFloor = 1.58e-4f;
 
+    /** Every change of a band's gain reaches its new response over this time. */
+    static constexpr double glideSeconds = 0.02;
+
+    /** While a band glides, its coefficients are worked out exactly at least this
+        often (in samples) and move in a straight line in between. */
+    static constexpr int glideSegment = 32;
+
+    /** A band that has landed on unity leaves the cascade once its filters' states
+        have rung out below this, so leaving adds no step to the output. */
+    static constexpr float ringOutLevel = 1.0e-5f;
+
     /** Saved states larger than this are not read. */
     static constexpr int maxStateBytes = 1 << 20;
 
@@ -92,6 +103,13 @@ public:
     /** Band stage: filters every channel of the buffer in place through the active bands. */
     void processBands (juce::AudioBuffer<float>& buffer) noexcept;
 
+    /** Sets the glide time (0 makes every change take effect at the next sample) and
+        lands any glide in progress. Not concurrent with processing. */
+    void setGlideTime (double seconds);
+
+    /** The glide length in samples at the current sample rate. */
+    int getGlideLength() const noexcept { return glideLength.load (std::memory_order_relaxed); }
+
     //==============================================================================
     std::array<std::unique_ptr<EqBand>, numBands> bands;
     std::array<std::atomic<float>, numBands> bandGains;
@@ -124,8 +142,15 @@ private:
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    void landGlides() noexcept;
+    void processGlides (juce::AudioBuffer<float>& buffer, int numActive) noexcept;
+
+    double glideTime = glideSeconds;
+    std::atomic<int> glideLength { 1 };
+
     // Scratch space of the band stage, sized once so the audio thread never allocates.
     std::array<CascadeSection, maxCascadeSections> cascade {};
+    std::array<BiquadCoefficients, maxCascadeSections> cascadeSteps {}, cascadeEnds {};
     std::array<int, numBands> cascadeBands {};
 
     DeferredProgramChange deferredProgramChange { *this };

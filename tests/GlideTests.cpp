@@ -59,7 +59,7 @@ struct JumpCase
 {
     const char* name;
     std::function<void (Processor&)> before, jump;
-    bool clicksAtOnce = true; // a jump up is gentler: the filters' states carry it
+    bool clicksAtOnce = true; // back to flat at once, the filters ring out from their states and soften the jump
 };
 
 const std::vector<JumpCase>& jumps()
@@ -110,9 +110,13 @@ TEST_P (Jumps, ClickOnlyWithoutTheGlide)
     EXPECT_GT (std::abs (r.levelChangeDb), 3.0) << "the jump must be heard";
 
     if (glide.clickFree)
+    {
         EXPECT_LE (r.clickRatio, 2.0);
+    }
     else if (jump.clicksAtOnce)
+    {
         EXPECT_GT (r.clickRatio, 4.0);
+    }
 
     expectPrescribedCoefficients (*p);
 }

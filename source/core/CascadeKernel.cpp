@@ -15,11 +15,12 @@ namespace pelmoria
 {
 namespace
 {
-// Adds `step` to every coefficient, one addition each.
-inline void advance (BiquadCoefficients& c, const BiquadCoefficients& step) noexcept
+// The coefficients `count` steps along the line from `c`: one multiplication and one
+// addition each.
+inline BiquadCoefficients along (const BiquadCoefficients& c, const BiquadCoefficients& step, float count) noexcept
 {
-    c.b0 += step.b0; c.b1 += step.b1; c.b2 += step.b2;
-    c.a1 += step.a1; c.a2 += step.a2;
+    return { c.b0 + step.b0 * count, c.b1 + step.b1 * count, c.b2 + step.b2 * count,
+             c.a1 + step.a1 * count, c.a2 + step.a2 * count };
 }
 
 template <bool Ramp>
@@ -31,7 +32,7 @@ void runSectionScalar (CascadeSection& s, const BiquadCoefficients* step, int ch
     for (int i = 0; i < n; ++i)
     {
         if constexpr (Ramp)
-            advance (c, *step);
+            c = along (s.c, *step, (float) (i + 1));
 
         const auto x = in[i];
         const auto y = c.b0 * x + l1;
@@ -52,7 +53,8 @@ inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) noexcept
 }
 
 // Lane layout of every vector: [section k ch0, section k ch1, section k+H ch0, section k+H ch1].
-// With Ramp, each lane's coefficients take one step before each of its samples.
+// With Ramp, b0..a2 hold each lane's starting coefficients, and the lane's sample i is
+// filtered with them plus (i + 1) steps.
 template <int H, bool Ramp>
 struct Pipeline
 {
@@ -65,7 +67,7 @@ struct Pipeline
 
     struct Steps
     {
-        __m128 b0[size], b1[size], b2[size], a1[size], a2[size];
+        __m128 b0[size], b1[size], b2[size], a1[size], a2[size], lag[size];
     };
 
     struct NoSteps {};
@@ -121,11 +123,12 @@ struct Pipeline
             {
                 d.b0[k] = _mm_load_ps (dt[0]); d.b1[k] = _mm_load_ps (dt[1]); d.b2[k] = _mm_load_ps (dt[2]);
                 d.a1[k] = _mm_load_ps (dt[3]); d.a2[k] = _mm_load_ps (dt[4]);
+                d.lag[k] = _mm_set_ps ((float) (k + H), (float) (k + H), (float) k, (float) k);
             }
         }
     }
 
-    void store (CascadeSection* sections, int used) const noexcept
+    void store (CascadeSection* sections, int used, int n) const noexcept
     {
         alignas (16) float t1[4], t2[4];
         alignas (16) float c[5][4];
@@ -137,8 +140,12 @@ struct Pipeline
 
             if constexpr (Ramp)
             {
-                _mm_store_ps (c[0], b0[k]); _mm_store_ps (c[1], b1[k]); _mm_store_ps (c[2], b2[k]);
-                _mm_store_ps (c[3], a1[k]); _mm_store_ps (c[4], a2[k]);
+                const auto count = _mm_set1_ps ((float) n);
+                _mm_store_ps (c[0], _mm_add_ps (b0[k], _mm_mul_ps (d.b0[k], count)));
+                _mm_store_ps (c[1], _mm_add_ps (b1[k], _mm_mul_ps (d.b1[k], count)));
+                _mm_store_ps (c[2], _mm_add_ps (b2[k], _mm_mul_ps (d.b2[k], count)));
+                _mm_store_ps (c[3], _mm_add_ps (a1[k], _mm_mul_ps (d.a1[k], count)));
+                _mm_store_ps (c[4], _mm_add_ps (a2[k], _mm_mul_ps (d.a2[k], count)));
             }
 
             for (int half = 0; half < 2; ++half)
@@ -172,45 +179,35 @@ struct Pipeline
         // Section H takes section H-1's output of the previous step.
         const __m128 in = _mm_movelh_ps (x, y[H - 1]);
 
+        [[maybe_unused]] const __m128 count = _mm_set1_ps ((float) (t + 1));
+
         for (int k = H - 1; k >= 0; --k)
         {
             const __m128 v = k == 0 ? in : y[k - 1];
-            __m128 m {};
+            __m128 cb0 = b0[k], cb1 = b1[k], cb2 = b2[k], ca1 = a1[k], ca2 = a2[k];
+
+            if constexpr (Ramp)
+            {
+                // Lanes outside their block compute with coefficients off the line,
+                // but their state is kept and their output feeds no lane inside it.
+                const __m128 steps = _mm_sub_ps (count, d.lag[k]);
+                cb0 = _mm_add_ps (cb0, _mm_mul_ps (d.b0[k], steps));
+                cb1 = _mm_add_ps (cb1, _mm_mul_ps (d.b1[k], steps));
+                cb2 = _mm_add_ps (cb2, _mm_mul_ps (d.b2[k], steps));
+                ca1 = _mm_add_ps (ca1, _mm_mul_ps (d.a1[k], steps));
+                ca2 = _mm_add_ps (ca2, _mm_mul_ps (d.a2[k], steps));
+            }
+
+            const __m128 out = _mm_add_ps (_mm_mul_ps (cb0, v), s1[k]);
+            const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (cb1, v), _mm_mul_ps (ca1, out)), s2[k]);
+            const __m128 n2 = _mm_sub_ps (_mm_mul_ps (cb2, v), _mm_mul_ps (ca2, out));
 
             if constexpr (Masked)
             {
                 const __m128i lane = _mm_sub_epi32 (_mm_set1_epi32 (t), lag[k]);
                 const __m128i active = _mm_and_si128 (_mm_cmpgt_epi32 (lane, _mm_set1_epi32 (-1)),
                                         _mm_cmplt_epi32 (lane, _mm_set1_epi32 (n)));
-                m = _mm_castsi128_ps (active);
-            }
-
-            if constexpr (Ramp)
-            {
-                if constexpr (Masked)
-                {
-                    b0[k] = select (m, _mm_add_ps (b0[k], d.b0[k]), b0[k]);
-                    b1[k] = select (m, _mm_add_ps (b1[k], d.b1[k]), b1[k]);
-                    b2[k] = select (m, _mm_add_ps (b2[k], d.b2[k]), b2[k]);
-                    a1[k] = select (m, _mm_add_ps (a1[k], d.a1[k]), a1[k]);
-                    a2[k] = select (m, _mm_add_ps (a2[k], d.a2[k]), a2[k]);
-                }
-                else
-                {
-                    b0[k] = _mm_add_ps (b0[k], d.b0[k]);
-                    b1[k] = _mm_add_ps (b1[k], d.b1[k]);
-                    b2[k] = _mm_add_ps (b2[k], d.b2[k]);
-                    a1[k] = _mm_add_ps (a1[k], d.a1[k]);
-                    a2[k] = _mm_add_ps (a2[k], d.a2[k]);
-                }
-            }
-
-            const __m128 out = _mm_add_ps (_mm_mul_ps (b0[k], v), s1[k]);
-            const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1[k], v), _mm_mul_ps (a1[k], out)), s2[k]);
-            const __m128 n2 = _mm_sub_ps (_mm_mul_ps (b2[k], v), _mm_mul_ps (a2[k], out));
-
-            if constexpr (Masked)
-            {
+                const __m128 m = _mm_castsi128_ps (active);
                 s1[k] = select (m, n1, s1[k]);
                 s2[k] = select (m, n2, s2[k]);
             }
@@ -271,7 +268,7 @@ void runPipeline (CascadeSection* sections, const BiquadCoefficients* steps, int
 {
     Pipeline<H, Ramp> p (sections, steps, used);
     p.run (in0, in1, out0, out1, n);
-    p.store (sections, used);
+    p.store (sections, used, n);
 }
 
 template <bool Ramp>
@@ -331,8 +328,7 @@ void cascadeScalar (CascadeSection* sections, const BiquadCoefficients* steps, i
 
     if constexpr (Ramp)
         for (int j = 0; j < numSections; ++j)
-            for (int i = 0; i < numSamples; ++i)
-                advance (sections[j].c, steps[j]);
+            sections[j].c = along (sections[j].c, steps[j], (float) numSamples);
 }
 
 template <bool Ramp>

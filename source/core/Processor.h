@@ -40,7 +40,7 @@ public:
 
     /** While a band glides, its coefficients are worked out exactly at least this
         often (in samples) and move in a straight line in between. */
-    static constexpr int glideSegment = 32;
+    static constexpr int glideSegment = 64;
 
     /** A band that has landed on unity leaves the cascade once its filters' states
         have rung out below this, so leaving adds no step to the output. */

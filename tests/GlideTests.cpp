@@ -105,7 +105,8 @@ TEST_P (Jumps, ClickOnlyWithoutTheGlide)
     jump.before (*p);
     play (*p, 0.3);
 
-    const auto r = ClickProbe::run ([&] (auto& b) { process (*p, b); }, [&] { jump.jump (*p); });
+    // Long enough to take in the moment a band back at unity leaves the cascade.
+    const auto r = ClickProbe::run ([&] (auto& b) { process (*p, b); }, [&] { jump.jump (*p); }, 32);
 
     EXPECT_GT (std::abs (r.levelChangeDb), 3.0) << "the jump must be heard";
 
@@ -198,13 +199,14 @@ TEST (Glide, NewSampleRateLandsAtOnce)
 }
 
 // Once a band has glided back to 0 dB and its filters have rung out, it is out of the
-// cascade: the audio passes bit for bit again.
-TEST (Glide, BandsBackAtUnityPassAudioBitExactOnceLanded)
+// cascade: the audio passes bit for bit again, after silence or loud noise alike.
+TEST (Glide, BandsBackAtUnityPassAudioBitExactOnceRungOut)
 {
-    struct Case { int band; float level; double signalLevel; };
+    struct Case { int band; float level; float signalLevel; };
 
-    for (const auto& c : std::vector<Case> { { 0, 16.0f, 0.5 }, { 6, 6.0f, 0.5 }, { 12, -16.0f, 0.5 },
-                                             { 23, 16.0f, 0.5 }, { 0, -16.0f, 0.0 } })
+    for (const auto& c : std::vector<Case> { { 0, 16.0f, 0.5f }, { 6, 6.0f, 0.5f }, { 12, -16.0f, 0.5f },
+                                             { 23, 16.0f, 0.5f }, { 0, -16.0f, 0.0f },
+                                             { 0, 16.0f, 4.0f }, { 1, 16.0f, 2.0f } })
     {
         auto p = makePrepared (rate);
         setParameter (*p, ids::bandLevel (c.band), c.level);
@@ -214,21 +216,22 @@ TEST (Glide, BandsBackAtUnityPassAudioBitExactOnceLanded)
         juce::AudioBuffer<float> buffer (2, 256), original;
         int firstExact = -1;
 
-        for (int k = 0; k < 800 && firstExact < 0; ++k)
+        for (int k = 0; k < 200 && firstExact < 0; ++k)
         {
             fillNoise (buffer, k);
-            buffer.applyGain ((float) c.signalLevel);
+            buffer.applyGain (2.0f * c.signalLevel);
             original.makeCopyOf (buffer);
             process (*p, buffer);
 
             if (std::memcmp (buffer.getReadPointer (0), original.getReadPointer (0), sizeof (float) * 256) == 0
                 && std::memcmp (buffer.getReadPointer (1), original.getReadPointer (1), sizeof (float) * 256) == 0)
-                firstExact = k;
+                firstExact = k * 256;
         }
 
-        ASSERT_GE (firstExact, 0) << "band index " << c.band;
-        EXPECT_GE (firstExact * 256, p->getGlideLength()) << "band index " << c.band;
-        EXPECT_LT (firstExact * 256, rate / 2) << "band index " << c.band << ": rung out within half a second";
-        EXPECT_FALSE (p->bands[(size_t) c.band]->filtering);
+        const auto where = "band index " + std::to_string (c.band) + ", signal " + std::to_string (c.signalLevel);
+        ASSERT_GE (firstExact, 0) << where;
+        EXPECT_GE (firstExact, p->getGlideLength()) << where;
+        EXPECT_LE (firstExact, p->getGlideLength() + (Processor::ringOutSeconds * rate) + 256) << where;
+        EXPECT_FALSE (p->bands[(size_t) c.band]->filtering) << where;
     }
 }

@@ -50,7 +50,7 @@ void EqBand::prepare (double newSampleRate, int numChannels)
 
     target = 1.0f;
     glideFromLog = glideToLog = 0.0f;
-    glideRemaining = 0;
+    glideRemaining = ringOutRemaining = 0;
     filtering = false;
 }
 
@@ -106,7 +106,7 @@ void EqBand::landOnTarget() noexcept
 {
     target = gain.load();
     glideToLog = glideFromLog = std::log (target);
-    glideRemaining = 0;
+    glideRemaining = ringOutRemaining = 0;
     applyGain (target);
     filtering = target != 1.0f;
 }

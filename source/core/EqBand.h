@@ -72,10 +72,11 @@ public:
     // Glide state, touched only by the audio thread (and by prepare): the target the
     // band heads for, the log gains the glide runs between, its length and the
     // samples left. `filtering` says whether the band is in the cascade at all: off
-    // unity, gliding, or still ringing out after landing on unity.
+    // unity, gliding, or still ringing out after landing on unity, which it does for
+    // at most `ringOutRemaining` more samples.
     float target = 1.0f;
     float glideFromLog = 0.0f, glideToLog = 0.0f;
-    int glideLength = 1, glideRemaining = 0;
+    int glideLength = 1, glideRemaining = 0, ringOutRemaining = 0;
     bool filtering = false;
 
 private:

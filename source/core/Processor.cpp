@@ -123,6 +123,7 @@ void Processor::prepareToPlay (double sampleRate, int)
 {
     prepareBands (sampleRate, getTotalNumInputChannels());
     glideLength.store (std::max (1, (int) std::lround (glideTime * sampleRate)));
+    ringOutLength = (int) std::lround (ringOutSeconds * sampleRate);
 
     if (auto* driveValue = state.getRawParameterValue (ids::turboDrive))
         turbo.setDriveFromParameter (driveValue->load());
@@ -394,7 +395,7 @@ void Processor::landGlides() noexcept
 
 namespace
 {
-// Whether a filter's state is small enough to drop without a trace.
+// Whether a filter's state is small enough to drop unheard.
 bool hasRungOut (const Biquad& f) noexcept
 {
     return std::abs (f.s1) <= Processor::ringOutLevel && std::abs (f.s2) <= Processor::ringOutLevel;
@@ -414,6 +415,7 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
     // unity, those gliding, and those still ringing out after landing on unity. With
     // every band at rest on unity, the audio passes untouched.
     const int length = glideLength.load (std::memory_order_relaxed);
+    const int numSamples = buffer.getNumSamples();
     int numActive = 0;
     bool gliding = false;
 
@@ -423,16 +425,18 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
         const float g = band.gain.load (std::memory_order_relaxed);
 
         if (g != band.target)
+        {
             band.startGlide (g, length);
+            band.ringOutRemaining = length + ringOutLength;
+        }
 
         if (band.filtering)
         {
             cascadeBands[(size_t) numActive++] = b;
             gliding = gliding || band.isGliding();
+            band.ringOutRemaining = std::max (0, band.ringOutRemaining - numSamples);
         }
     }
-
-    const int numSamples = buffer.getNumSamples();
 
     if (numActive == 0 || numSamples == 0)
         return;
@@ -447,10 +451,8 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
     // it prepared for gets the extra channels passed through rather than a crash.
     const int numChannels = std::min (buffer.getNumChannels(), (int) bands[0]->filters.size());
     auto* const* channels = buffer.getArrayOfWritePointers();
-    std::array<bool, numBands> quiet {};
-
-    for (int j = 0; j < numActive; ++j)
-        quiet[(size_t) j] = bands[(size_t) cascadeBands[(size_t) j]]->target == 1.0f;
+    std::array<bool, numBands> rungOut {};
+    rungOut.fill (true);
 
     for (int c0 = 0; c0 < numChannels; c0 += 2)
     {
@@ -482,13 +484,13 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
 
             f0.s1 = section.s1[0]; f0.s2 = section.s2[0];
             f0.settleState();
-            quiet[(size_t) j] = quiet[(size_t) j] && hasRungOut (f0);
+            rungOut[(size_t) j] = rungOut[(size_t) j] && hasRungOut (f0);
 
             if (c1 != c0)
             {
                 f1.s1 = section.s1[1]; f1.s2 = section.s2[1];
                 f1.settleState();
-                quiet[(size_t) j] = quiet[(size_t) j] && hasRungOut (f1);
+                rungOut[(size_t) j] = rungOut[(size_t) j] && hasRungOut (f1);
                 f1.lock.exit();
             }
 
@@ -496,15 +498,17 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
         }
     }
 
-    // A band resting on unity whose filters have rung out costs nothing from now on.
     for (int j = 0; j < numActive; ++j)
+        leaveCascadeIfRungOut (*bands[(size_t) cascadeBands[(size_t) j]], rungOut[(size_t) j]);
+}
+
+void Processor::leaveCascadeIfRungOut (EqBand& band, bool statesRungOut) noexcept
+{
+    // A band resting on unity whose filters have rung out costs nothing from now on.
+    if (band.target == 1.0f && ! band.isGliding() && (statesRungOut || band.ringOutRemaining == 0))
     {
-        if (quiet[(size_t) j])
-        {
-            auto& band = *bands[(size_t) cascadeBands[(size_t) j]];
-            band.resetFilters();
-            band.filtering = false;
-        }
+        band.resetFilters();
+        band.filtering = false;
     }
 }
 
@@ -618,25 +622,18 @@ void Processor::processGlides (juce::AudioBuffer<float>& buffer, int numActive) 
     for (int j = 0; j < numActive; ++j)
     {
         auto& band = bandAt (j);
-        bool quiet = band.target == 1.0f && ! band.isGliding();
+        bool rungOut = true;
 
         for (int c = 0; c < numChannels; ++c)
         {
             auto& f = *band.filters[(size_t) c];
             f.coefficients = band.coefficients;
             f.settleState();
-            quiet = quiet && hasRungOut (f);
+            rungOut = rungOut && hasRungOut (f);
+            f.lock.exit();
         }
 
-        for (int c = 0; c < numChannels; ++c)
-            band.filters[(size_t) c]->lock.exit();
-
-        // Landed on unity and rung out: from the next block on, the band costs nothing.
-        if (quiet)
-        {
-            band.resetFilters();
-            band.filtering = false;
-        }
+        leaveCascadeIfRungOut (band, rungOut);
     }
 }
 } // namespace pelmoria

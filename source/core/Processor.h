@@ -42,9 +42,13 @@ public:
         often (in samples) and move in a straight line in between. */
     static constexpr int glideSegment = 64;
 
-    /** A band that has landed on unity leaves the cascade once its filters' states
-        have rung out below this, so leaving adds no step to the output. */
+    /** A band that has landed on unity keeps filtering until what its glide left in
+        its filters' states has rung out, then leaves the cascade: as soon as the
+        states are below ringOutLevel (-100 dBFS), and at the latest ringOutSeconds
+        after the glide, when even the lowest band's leftovers have decayed below the
+        rounding noise that loud material keeps stirring up in them. */
     static constexpr float ringOutLevel = 1.0e-5f;
+    static constexpr double ringOutSeconds = 0.2;
 
     /** Saved states larger than this are not read. */
     static constexpr int maxStateBytes = 1 << 20;
@@ -144,9 +148,11 @@ private:
 
     void landGlides() noexcept;
     void processGlides (juce::AudioBuffer<float>& buffer, int numActive) noexcept;
+    static void leaveCascadeIfRungOut (EqBand& band, bool statesRungOut) noexcept;
 
     double glideTime = glideSeconds;
     std::atomic<int> glideLength { 1 };
+    int ringOutLength = 1;
 
     // Scratch space of the band stage, sized once so the audio thread never allocates.
     std::array<CascadeSection, maxCascadeSections> cascade {};

@@ -112,7 +112,7 @@ TEST (FilterBank, BandBackAtZeroStopsFilteringOnceLanded)
     EXPECT_FALSE (p->activeBands[6].load());
 
     // The band glides back to unity first and rings out, then leaves the cascade.
-    for (int done = 0; done < p->getGlideLength() + 4800; done += 256)
+    for (int done = 0; done < p->getGlideLength() + (int) (Processor::ringOutSeconds * 48000.0); done += 256)
     {
         fillNoise (buffer, done);
         p->processBlock (buffer, midi);

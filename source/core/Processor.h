@@ -104,7 +104,8 @@ public:
     /** Band stage: rebuilds the filters for a sample rate and channel count. */
     void prepareBands (double sampleRate, int numInputChannels);
 
-    /** Band stage: filters every channel of the buffer in place through the active bands. */
+    /** Band stage: filters every channel of the buffer in place through the bands off
+        unity, gliding each band whose gain has changed towards its new response. */
     void processBands (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** Sets the glide time (0 makes every change take effect at the next sample) and

@@ -109,5 +109,9 @@ void EqBand::landOnTarget() noexcept
     glideRemaining = ringOutRemaining = 0;
     applyGain (target);
     filtering = target != 1.0f;
+
+    // Out of the cascade, a band waits with cleared filters for its next glide.
+    if (! filtering)
+        resetFilters();
 }
 } // namespace pelmoria

@@ -133,6 +133,7 @@ TEST (Glide, LastsTheGlideTimeAndLandsOnThePrescribedResponse)
     auto p = makePrepared (rate);
     const int length = p->getGlideLength();
     EXPECT_EQ (length, (int) std::lround (Processor::glideSeconds * rate));
+    play (*p, 0.05);
 
     setParameter (*p, "band-level-13", 6.0f);
     setParameter (*p, "band-level-24", -9.0f);
@@ -185,6 +186,26 @@ TEST (Glide, InterruptedHalfwayContinuesAndLandsOnTheNewest)
     EXPECT_LE (r.clickRatio, 2.0);
     EXPECT_GT (r.levelChangeDb, 3.0) << "ends on the boost, not the cut";
     expectPrescribedCoefficients (*p);
+}
+
+// Between prepareToPlay and the first block no audio has gone through the filters, so
+// there is nothing to glide from: a host that prepares, then restores a state or sets
+// parameters, starts on the response it set.
+TEST (Glide, SettingsMadeBeforeTheFirstBlockApplyAtOnce)
+{
+    auto p = makePrepared (rate);
+    setParameter (*p, "band-level-13", 6.0f);
+    p->setCurrentProgram (lowPassProgram);
+
+    juce::AudioBuffer<float> empty (2, 0), one (2, 1);
+    process (*p, empty);
+    process (*p, one);
+    expectPrescribedCoefficients (*p);
+
+    // From then on, changes glide.
+    setParameter (*p, "band-level-13", -6.0f);
+    process (*p, one);
+    EXPECT_TRUE (p->bands[12]->isGliding());
 }
 
 TEST (Glide, NewSampleRateLandsAtOnce)

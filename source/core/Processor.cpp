@@ -135,6 +135,7 @@ void Processor::prepareToPlay (double sampleRate, int)
 
     // Playback at a new rate starts on the responses the gains prescribe.
     landGlides();
+    landOnFirstBlock = true;
 }
 
 void Processor::releaseResources() {}
@@ -418,6 +419,12 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
     const int numSamples = buffer.getNumSamples();
     int numActive = 0;
     bool gliding = false;
+
+    if (landOnFirstBlock && numSamples > 0)
+    {
+        landOnFirstBlock = false;
+        landGlides();
+    }
 
     for (int b = 0; b < numBands; ++b)
     {

@@ -155,6 +155,10 @@ private:
     std::atomic<int> glideLength { 1 };
     int ringOutLength = 1;
 
+    // Set by prepareToPlay: no audio has gone through the filters since, so whatever
+    // was set in the meantime takes effect with the first block, without a glide.
+    bool landOnFirstBlock = false;
+
     // Scratch space of the band stage, sized once so the audio thread never allocates.
     std::array<CascadeSection, maxCascadeSections> cascade {};
     std::array<BiquadCoefficients, maxCascadeSections> cascadeSteps {}, cascadeEnds {};

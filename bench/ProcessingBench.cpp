@@ -32,7 +32,7 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
             buffer.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
 }
 
-enum class Setup { unity, active, activeTurbo, activeWithoutFeed };
+enum class Setup { unity, active, activeTurbo, activeWithoutFeed, automated };
 
 void processor (benchmark::State& state, Setup setup)
 {
@@ -55,8 +55,24 @@ void processor (benchmark::State& state, Setup setup)
     fillNoise (source);
     juce::MidiBuffer midi;
 
+    std::vector<juce::RangedAudioParameter*> bandLevels;
+    for (int b = 0; b < 24; ++b)
+        bandLevels.push_back (p.state.getParameter (pelmoria::ids::bandLevel (b)));
+
+    int block = 0;
+
     for (auto _ : state)
     {
+        // Host automation: every band a tenth of a dB further along a slow 1 dB
+        // triangle each block, so every band starts a new glide in every block.
+        if (setup == Setup::automated)
+        {
+            const float offset = 0.1f * (float) std::abs (block++ % 20 - 10);
+
+            for (int b = 0; b < 24; ++b)
+                bandLevels[(size_t) b]->setValueNotifyingHost (bandLevels[(size_t) b]->convertTo0to1 (alternatingLevel (b) + offset));
+        }
+
         // Fresh input each block keeps the filters out of denormal territory.
         buffer.makeCopyOf (source, true);
 
@@ -143,10 +159,12 @@ BENCHMARK_CAPTURE (processor, all_unity, Setup::unity);
 BENCHMARK_CAPTURE (processor, all_24_active, Setup::active);
 BENCHMARK_CAPTURE (processor, all_24_active_turbo_11, Setup::activeTurbo);
 BENCHMARK_CAPTURE (processor, all_24_active_without_feed, Setup::activeWithoutFeed);
+BENCHMARK_CAPTURE (processor, all_24_automated_every_block, Setup::automated);
 BENCHMARK (reference)->Name ("reference_24_plain_biquads");
 BENCHMARK (copyOnly)->Name ("input_copy_only");
 
 static const pelmoria::bench::RegisterRatio unityRatio { "all unity / reference", "processor/all_unity", "reference_24_plain_biquads" };
 static const pelmoria::bench::RegisterRatio turboRatio { "24 active + turbo 11 / reference", "processor/all_24_active_turbo_11", "reference_24_plain_biquads" };
 static const pelmoria::bench::RegisterRatio feedRatio { "24 active with the spectrum feed / without it", "processor/all_24_active", "processor/all_24_active_without_feed" };
+static const pelmoria::bench::RegisterRatio automatedRatio { "24 bands automated every block / reference", "processor/all_24_automated_every_block", "reference_24_plain_biquads" };
 static const pelmoria::bench::RegisterRatio headline { "24 active bands / reference", "processor/all_24_active", "reference_24_plain_biquads", true };

@@ -97,7 +97,7 @@ TEST (FilterBank, DefaultsPassAudioBitExact)
         EXPECT_EQ (0, std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c), sizeof (float) * 777));
 }
 
-TEST (FilterBank, BandBackAtZeroStopsFilteringNextBlock)
+TEST (FilterBank, BandBackAtZeroStopsFilteringOnceLanded)
 {
     auto p = makePrepared();
     juce::MidiBuffer midi;
@@ -110,6 +110,13 @@ TEST (FilterBank, BandBackAtZeroStopsFilteringNextBlock)
 
     setParameter (*p, "band-level-07", 0.0f);
     EXPECT_FALSE (p->activeBands[6].load());
+
+    // The band glides back to unity first and rings out, then leaves the cascade.
+    for (int done = 0; done < p->getGlideLength() + (int) (Processor::ringOutSeconds * 48000.0); done += 256)
+    {
+        fillNoise (buffer, done);
+        p->processBlock (buffer, midi);
+    }
 
     juce::AudioBuffer<float> original;
     fillNoise (buffer, 3);
@@ -181,6 +188,11 @@ TEST (FilterBank, CoefficientsMatchTheFrameworkFormulas)
             check (BiquadCoefficients::lowShelf (sr, 20.0, q, g), juce::IIRCoefficients::makeLowShelf (sr, 20.0, q, g));
             check (BiquadCoefficients::highShelf (sr, 20000.0, q, g), juce::IIRCoefficients::makeHighShelf (sr, 20000.0, q, g));
             check (BiquadCoefficients::peak (sr, 734.93, q, g), juce::IIRCoefficients::makePeakFilter (sr, 734.93, q, g));
+
+            // With the angle worked out once beforehand, as gliding bands use them.
+            check (BiquadCoefficients::lowShelf (FilterAngle::of (sr, 20.0), q, g), juce::IIRCoefficients::makeLowShelf (sr, 20.0, q, g));
+            check (BiquadCoefficients::highShelf (FilterAngle::of (sr, 20000.0), q, g), juce::IIRCoefficients::makeHighShelf (sr, 20000.0, q, g));
+            check (BiquadCoefficients::peak (FilterAngle::of (sr, 734.93), q, g), juce::IIRCoefficients::makePeakFilter (sr, 734.93, q, g));
         }
 }
 

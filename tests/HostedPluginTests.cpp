@@ -280,6 +280,100 @@ TEST_P (HostedPlugin, ProgramChangeInstallsThePreset)
     EXPECT_LT (db, -20.0);
 }
 
+// A big jump of the gains, measured from the host's side with a 1 kHz sine at
+// -12 dBFS: the output's largest second difference from the change on stays within
+// twice the sine's own, so there is no click.
+namespace
+{
+class HostedJumps : public HostedPlugin
+{
+protected:
+    int programNamed (const juce::String& name)
+    {
+        // JUCE's LV2 host lists presets by label: look programs up by name.
+        for (int i = 0; i < plugin->getNumPrograms(); ++i)
+            if (plugin->getProgramName (i) == name)
+                return i;
+
+        return -1;
+    }
+
+    void setLevels (int firstBand, int lastBand, float db)
+    {
+        for (int b = firstBand; b <= lastBand; ++b)
+            setPlain ("band-level-" + juce::String (b).paddedLeft ('0', 2), db);
+    }
+
+    // Lets the plug-in's own message-thread work (a deferred program change) happen.
+    static void letMessagesRun()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    test::ClickProbe::Result probe (const std::function<void()>& change)
+    {
+        juce::MidiBuffer midi;
+        return test::ClickProbe::run ([&] (auto& b) { plugin->processBlock (b, midi); }, change, 24, letMessagesRun);
+    }
+
+    // Plays a while at the current settings, so they are in place before the probe.
+    void settle()
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int k = 0; k < 20; ++k)
+        {
+            test::fillNoise (buffer, k);
+            plugin->processBlock (buffer, midi);
+            letMessagesRun();
+        }
+    }
+};
+} // namespace
+
+TEST_P (HostedJumps, ProgramChangeFromFlatToHardCutsDoesNotClick)
+{
+    prepareStereo();
+    const int flat = programNamed ("Preset 266");   // EQ_Flat_Response
+    const int lowPass = programNamed ("Preset 271"); // EQ_Low-Pass_Filter_(Aggressive_Cut)
+    ASSERT_GE (flat, 0);
+    ASSERT_GE (lowPass, 0);
+
+    plugin->setCurrentProgram (flat);
+    settle();
+
+    const auto r = probe ([&] { plugin->setCurrentProgram (lowPass); });
+    EXPECT_LT (r.levelChangeDb, -20.0) << "the program was installed";
+    EXPECT_LE (r.clickRatio, 2.0);
+}
+
+TEST_P (HostedJumps, SixteenBandsJumpingToTheFloorDoNotClick)
+{
+    prepareStereo();
+    settle();
+
+    const auto r = probe ([&] { setLevels (1, 16, -16.0f); });
+    EXPECT_LT (r.levelChangeDb, -20.0);
+    EXPECT_LE (r.clickRatio, 2.0);
+}
+
+TEST_P (HostedJumps, RangeDialJumpingAcrossItsRangeDoesNotClick)
+{
+    prepareStereo();
+    setPlain ("mids", 6.0f);
+    settle();
+
+    const auto r = probe ([&] { setPlain ("mids", -6.0f); });
+    EXPECT_LT (r.levelChangeDb, -20.0);
+    EXPECT_LE (r.clickRatio, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modules, HostedJumps, testing::Values (
+    Format { "VST3", vst3Bundle },
+    Format { "LV2", PELMORIA_TEST_LV2_URI }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
 INSTANTIATE_TEST_SUITE_P (Modules, HostedPlugin, testing::Values (
     Format { "VST3", vst3Bundle },
     Format { "LV2", PELMORIA_TEST_LV2_URI }),

@@ -71,4 +71,77 @@ inline double measureGainDb (const juce::AudioBuffer<float>& input, int blockSiz
     const int half = input.getNumSamples() / 2;
     return 20.0 * std::log10 (rms (output, 0, half, input.getNumSamples()) / rms (input, 0, half, input.getNumSamples()));
 }
+/** Largest second difference |x[i+1] - 2 x[i] + x[i-1]| of a channel over samples
+    [start, end) (each taken with its neighbours). */
+inline double largestSecondDifference (const juce::AudioBuffer<float>& b, int channel, int start, int end)
+{
+    const auto* x = b.getReadPointer (channel);
+    double largest = 0.0;
+
+    for (int i = std::max (1, start); i < std::min (end, b.getNumSamples() - 1); ++i)
+        largest = std::max (largest, std::abs ((double) x[i + 1] - 2.0 * x[i] + x[i - 1]));
+
+    return largest;
+}
+
+/** A click probe: a 1 kHz sine at -12 dBFS, stereo at 48 kHz in blocks of 512, played
+    through a processing function while a change is made between two blocks. A click
+    shows as a second difference of the output far beyond the sine's own, which is
+    taken from the output at rest before the change and at its end, the larger of the two. */
+struct ClickProbe
+{
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+    static constexpr int blocksBefore = 8;
+
+    struct Result
+    {
+        double clickRatio;    // largest second difference from the change on, over the sine's own
+        double levelChangeDb; // level of the last block against the last block before the change
+    };
+
+    /** `change` runs before block `blocksBefore`; `afterBlock` (optional) after every
+        block from then on, e.g. to let a plug-in's message thread run. The output
+        must have come to rest by the last block. */
+    static Result run (const std::function<void (juce::AudioBuffer<float>&)>& process,
+                       const std::function<void()>& change, int blocksAfter = 16,
+                       const std::function<void()>& afterBlock = {})
+    {
+        const int total = (blocksBefore + blocksAfter) * blockSize;
+        juce::AudioBuffer<float> input (2, total);
+        fillSine (input, 1000.0, sampleRate, juce::Decibels::decibelsToGain (-12.0f));
+        juce::AudioBuffer<float> output (input), block (2, blockSize);
+
+        for (int k = 0; k < blocksBefore + blocksAfter; ++k)
+        {
+            if (k == blocksBefore)
+                change();
+
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, input, c, k * blockSize, blockSize);
+
+            process (block);
+
+            for (int c = 0; c < 2; ++c)
+                output.copyFrom (c, k * blockSize, block, c, 0, blockSize);
+
+            if (k >= blocksBefore && afterBlock)
+                afterBlock();
+        }
+
+        const int changeAt = blocksBefore * blockSize;
+        double own = 0.0, largest = 0.0;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            own = std::max ({ own, largestSecondDifference (output, c, changeAt - blockSize, changeAt - 1),
+                              largestSecondDifference (output, c, total - blockSize, total) });
+            largest = std::max (largest, largestSecondDifference (output, c, changeAt - 1, total));
+        }
+
+        const auto levelBefore = rms (output, 0, changeAt - blockSize, changeAt);
+        const auto levelAfter = rms (output, 0, total - blockSize, total);
+        return { largest / own, 20.0 * std::log10 (levelAfter / levelBefore) };
+    }
+};
 } // namespace pelmoria::test

@@ -15,14 +15,34 @@ BiquadCoefficients normalise (double n0, double n1, double n2, double d0, double
 constexpr double twoPi = 6.283185307179586476925286766559;
 } // namespace
 
+FilterAngle FilterAngle::of (double sampleRate, double frequency) noexcept
+{
+    const auto omega = (twoPi * std::max (frequency, 2.0)) / sampleRate;
+    return { std::cos (omega), std::sin (omega) };
+}
+
 BiquadCoefficients BiquadCoefficients::lowShelf (double sampleRate, double frequency, double q, float gain) noexcept
+{
+    return lowShelf (FilterAngle::of (sampleRate, frequency), q, gain);
+}
+
+BiquadCoefficients BiquadCoefficients::highShelf (double sampleRate, double frequency, double q, float gain) noexcept
+{
+    return highShelf (FilterAngle::of (sampleRate, frequency), q, gain);
+}
+
+BiquadCoefficients BiquadCoefficients::peak (double sampleRate, double frequency, double q, float gain) noexcept
+{
+    return peak (FilterAngle::of (sampleRate, frequency), q, gain);
+}
+
+BiquadCoefficients BiquadCoefficients::lowShelf (const FilterAngle& angle, double q, float gain) noexcept
 {
     const auto A = std::max (0.0f, std::sqrt (gain));
     const auto aminus1 = A - 1.0;
     const auto aplus1 = A + 1.0;
-    const auto omega = (twoPi * std::max (frequency, 2.0)) / sampleRate;
-    const auto coso = std::cos (omega);
-    const auto beta = std::sin (omega) * std::sqrt (A) / q;
+    const auto coso = angle.cosine;
+    const auto beta = angle.sine * std::sqrt (A) / q;
     const auto aminus1TimesCoso = aminus1 * coso;
 
     return normalise (A * (aplus1 - aminus1TimesCoso + beta),
@@ -33,14 +53,13 @@ BiquadCoefficients BiquadCoefficients::lowShelf (double sampleRate, double frequ
                       aplus1 + aminus1TimesCoso - beta);
 }
 
-BiquadCoefficients BiquadCoefficients::highShelf (double sampleRate, double frequency, double q, float gain) noexcept
+BiquadCoefficients BiquadCoefficients::highShelf (const FilterAngle& angle, double q, float gain) noexcept
 {
     const auto A = std::max (0.0f, std::sqrt (gain));
     const auto aminus1 = A - 1.0;
     const auto aplus1 = A + 1.0;
-    const auto omega = (twoPi * std::max (frequency, 2.0)) / sampleRate;
-    const auto coso = std::cos (omega);
-    const auto beta = std::sin (omega) * std::sqrt (A) / q;
+    const auto coso = angle.cosine;
+    const auto beta = angle.sine * std::sqrt (A) / q;
     const auto aminus1TimesCoso = aminus1 * coso;
 
     return normalise (A * (aplus1 + aminus1TimesCoso + beta),
@@ -51,12 +70,11 @@ BiquadCoefficients BiquadCoefficients::highShelf (double sampleRate, double freq
                       aplus1 - aminus1TimesCoso - beta);
 }
 
-BiquadCoefficients BiquadCoefficients::peak (double sampleRate, double frequency, double q, float gain) noexcept
+BiquadCoefficients BiquadCoefficients::peak (const FilterAngle& angle, double q, float gain) noexcept
 {
     const auto A = std::max (0.0f, std::sqrt (gain));
-    const auto omega = (twoPi * std::max (frequency, 2.0)) / sampleRate;
-    const auto alpha = 0.5 * std::sin (omega) / q;
-    const auto c2 = -2.0 * std::cos (omega);
+    const auto alpha = 0.5 * angle.sine / q;
+    const auto c2 = -2.0 * angle.cosine;
     const auto alphaTimesA = alpha * A;
     const auto alphaOverA = alpha / A;
 

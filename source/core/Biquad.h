@@ -4,6 +4,15 @@
 
 namespace pelmoria
 {
+/** Cosine and sine of a filter's centre or corner frequency as an angle per sample:
+    the part of its coefficients that does not depend on the gain. */
+struct FilterAngle
+{
+    double cosine = 1.0, sine = 0.0;
+
+    static FilterAngle of (double sampleRate, double frequency) noexcept;
+};
+
 /** Normalised second-order section coefficients: b0, b1, b2 over a0 = 1, a1, a2. */
 struct BiquadCoefficients
 {
@@ -14,6 +23,12 @@ struct BiquadCoefficients
     static BiquadCoefficients lowShelf (double sampleRate, double frequency, double q, float gain) noexcept;
     static BiquadCoefficients highShelf (double sampleRate, double frequency, double q, float gain) noexcept;
     static BiquadCoefficients peak (double sampleRate, double frequency, double q, float gain) noexcept;
+
+    /** The same formulas with the angle worked out beforehand; the results are the
+        same to the bit, without the trigonometry. */
+    static BiquadCoefficients lowShelf (const FilterAngle& angle, double q, float gain) noexcept;
+    static BiquadCoefficients highShelf (const FilterAngle& angle, double q, float gain) noexcept;
+    static BiquadCoefficients peak (const FilterAngle& angle, double q, float gain) noexcept;
 
     bool operator== (const BiquadCoefficients& o) const noexcept
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -14,13 +15,25 @@ namespace pelmoria
 {
 namespace
 {
-void runSectionScalar (CascadeSection& s, int ch, const float* in, float* out, int n) noexcept
+// The coefficients `count` steps along the line from `c`: one multiplication and one
+// addition each.
+inline BiquadCoefficients along (const BiquadCoefficients& c, const BiquadCoefficients& step, float count) noexcept
 {
-    const auto c = s.c;
+    return { c.b0 + step.b0 * count, c.b1 + step.b1 * count, c.b2 + step.b2 * count,
+             c.a1 + step.a1 * count, c.a2 + step.a2 * count };
+}
+
+template <bool Ramp>
+void runSectionScalar (CascadeSection& s, const BiquadCoefficients* step, int ch, const float* in, float* out, int n) noexcept
+{
+    auto c = s.c;
     auto l1 = s.s1[ch], l2 = s.s2[ch];
 
     for (int i = 0; i < n; ++i)
     {
+        if constexpr (Ramp)
+            c = along (s.c, *step, (float) (i + 1));
+
         const auto x = in[i];
         const auto y = c.b0 * x + l1;
         out[i] = y;
@@ -34,8 +47,15 @@ void runSectionScalar (CascadeSection& s, int ch, const float* in, float* out, i
 
 #if PELMORIA_SSE2_CASCADE
 
+inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
+}
+
 // Lane layout of every vector: [section k ch0, section k ch1, section k+H ch0, section k+H ch1].
-template <int H>
+// With Ramp, b0..a2 hold each lane's starting coefficients, and the lane's sample i is
+// filtered with them plus (i + 1) steps.
+template <int H, bool Ramp>
 struct Pipeline
 {
     static constexpr int numSections = 2 * H;
@@ -45,9 +65,19 @@ struct Pipeline
     __m128 b0[size], b1[size], b2[size], a1[size], a2[size], s1[size], s2[size], y[size];
     __m128i lag[size];
 
-    Pipeline (const CascadeSection* sections, int used) noexcept
+    struct Steps
+    {
+        __m128 b0[size], b1[size], b2[size], a1[size], a2[size], lag[size];
+    };
+
+    struct NoSteps {};
+
+    std::conditional_t<Ramp, Steps, NoSteps> d;
+
+    Pipeline (const CascadeSection* sections, const BiquadCoefficients* steps, int used) noexcept
     {
         alignas (16) float tmp[7][4];
+        alignas (16) float dt[5][4];
 
         for (int k = 0; k < H; ++k)
         {
@@ -62,13 +92,22 @@ struct Pipeline
                     tmp[0][slot] = s.c.b0; tmp[1][slot] = s.c.b1; tmp[2][slot] = s.c.b2;
                     tmp[3][slot] = s.c.a1; tmp[4][slot] = s.c.a2;
                     tmp[5][slot] = s.s1[ch]; tmp[6][slot] = s.s2[ch];
+
+                    if constexpr (Ramp)
+                    {
+                        const auto& st = steps[j];
+                        dt[0][slot] = st.b0; dt[1][slot] = st.b1; dt[2][slot] = st.b2;
+                        dt[3][slot] = st.a1; dt[4][slot] = st.a2;
+                    }
                 }
                 else
                 {
-                    // Padding: an exact identity with a zero state.
+                    // Padding: an exact identity with a zero state, standing still.
                     tmp[0][slot] = 1.0f;
                     for (int r = 1; r < 7; ++r)
                         tmp[r][slot] = 0.0f;
+                    for (int r = 0; r < 5; ++r)
+                        dt[r][slot] = 0.0f;
                 }
             };
 
@@ -79,28 +118,55 @@ struct Pipeline
             s1[k] = _mm_load_ps (tmp[5]); s2[k] = _mm_load_ps (tmp[6]);
             y[k] = _mm_setzero_ps();
             lag[k] = _mm_set_epi32 (k + H, k + H, k, k);
+
+            if constexpr (Ramp)
+            {
+                d.b0[k] = _mm_load_ps (dt[0]); d.b1[k] = _mm_load_ps (dt[1]); d.b2[k] = _mm_load_ps (dt[2]);
+                d.a1[k] = _mm_load_ps (dt[3]); d.a2[k] = _mm_load_ps (dt[4]);
+                d.lag[k] = _mm_set_ps ((float) (k + H), (float) (k + H), (float) k, (float) k);
+            }
         }
     }
 
-    void store (CascadeSection* sections, int used) const noexcept
+    void store (CascadeSection* sections, int used, int n) const noexcept
     {
         alignas (16) float t1[4], t2[4];
+        alignas (16) float c[5][4];
 
         for (int k = 0; k < H; ++k)
         {
             _mm_store_ps (t1, s1[k]);
             _mm_store_ps (t2, s2[k]);
 
+            if constexpr (Ramp)
+            {
+                const auto count = _mm_set1_ps ((float) n);
+                _mm_store_ps (c[0], _mm_add_ps (b0[k], _mm_mul_ps (d.b0[k], count)));
+                _mm_store_ps (c[1], _mm_add_ps (b1[k], _mm_mul_ps (d.b1[k], count)));
+                _mm_store_ps (c[2], _mm_add_ps (b2[k], _mm_mul_ps (d.b2[k], count)));
+                _mm_store_ps (c[3], _mm_add_ps (a1[k], _mm_mul_ps (d.a1[k], count)));
+                _mm_store_ps (c[4], _mm_add_ps (a2[k], _mm_mul_ps (d.a2[k], count)));
+            }
+
             for (int half = 0; half < 2; ++half)
             {
                 const int j = k + half * H;
 
                 if (j < used)
+                {
                     for (int ch = 0; ch < 2; ++ch)
                     {
                         sections[j].s1[ch] = t1[half * 2 + ch];
                         sections[j].s2[ch] = t2[half * 2 + ch];
                     }
+
+                    // Both channels of a section take the same steps.
+                    if constexpr (Ramp)
+                    {
+                        const int lane = half * 2;
+                        sections[j].c = { c[0][lane], c[1][lane], c[2][lane], c[3][lane], c[4][lane] };
+                    }
+                }
             }
         }
     }
@@ -113,21 +179,37 @@ struct Pipeline
         // Section H takes section H-1's output of the previous step.
         const __m128 in = _mm_movelh_ps (x, y[H - 1]);
 
+        [[maybe_unused]] const __m128 count = _mm_set1_ps ((float) (t + 1));
+
         for (int k = H - 1; k >= 0; --k)
         {
             const __m128 v = k == 0 ? in : y[k - 1];
-            const __m128 out = _mm_add_ps (_mm_mul_ps (b0[k], v), s1[k]);
-            const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1[k], v), _mm_mul_ps (a1[k], out)), s2[k]);
-            const __m128 n2 = _mm_sub_ps (_mm_mul_ps (b2[k], v), _mm_mul_ps (a2[k], out));
+            __m128 cb0 = b0[k], cb1 = b1[k], cb2 = b2[k], ca1 = a1[k], ca2 = a2[k];
+
+            if constexpr (Ramp)
+            {
+                // Lanes outside their block compute with coefficients off the line,
+                // but their state is kept and their output feeds no lane inside it.
+                const __m128 steps = _mm_sub_ps (count, d.lag[k]);
+                cb0 = _mm_add_ps (cb0, _mm_mul_ps (d.b0[k], steps));
+                cb1 = _mm_add_ps (cb1, _mm_mul_ps (d.b1[k], steps));
+                cb2 = _mm_add_ps (cb2, _mm_mul_ps (d.b2[k], steps));
+                ca1 = _mm_add_ps (ca1, _mm_mul_ps (d.a1[k], steps));
+                ca2 = _mm_add_ps (ca2, _mm_mul_ps (d.a2[k], steps));
+            }
+
+            const __m128 out = _mm_add_ps (_mm_mul_ps (cb0, v), s1[k]);
+            const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (cb1, v), _mm_mul_ps (ca1, out)), s2[k]);
+            const __m128 n2 = _mm_sub_ps (_mm_mul_ps (cb2, v), _mm_mul_ps (ca2, out));
 
             if constexpr (Masked)
             {
-                const __m128i d = _mm_sub_epi32 (_mm_set1_epi32 (t), lag[k]);
-                const __m128i active = _mm_and_si128 (_mm_cmpgt_epi32 (d, _mm_set1_epi32 (-1)),
-                                        _mm_cmplt_epi32 (d, _mm_set1_epi32 (n)));
+                const __m128i lane = _mm_sub_epi32 (_mm_set1_epi32 (t), lag[k]);
+                const __m128i active = _mm_and_si128 (_mm_cmpgt_epi32 (lane, _mm_set1_epi32 (-1)),
+                                        _mm_cmplt_epi32 (lane, _mm_set1_epi32 (n)));
                 const __m128 m = _mm_castsi128_ps (active);
-                s1[k] = _mm_or_ps (_mm_and_ps (m, n1), _mm_andnot_ps (m, s1[k]));
-                s2[k] = _mm_or_ps (_mm_and_ps (m, n2), _mm_andnot_ps (m, s2[k]));
+                s1[k] = select (m, n1, s1[k]);
+                s2[k] = select (m, n2, s2[k]);
             }
             else
             {
@@ -180,20 +262,40 @@ struct Pipeline
     }
 };
 
-template <int H>
-void runPipeline (CascadeSection* sections, int used, const float* in0, const float* in1,
-                  float* out0, float* out1, int n) noexcept
+template <int H, bool Ramp>
+void runPipeline (CascadeSection* sections, const BiquadCoefficients* steps, int used,
+                  const float* in0, const float* in1, float* out0, float* out1, int n) noexcept
 {
-    Pipeline<H> p (sections, used);
+    Pipeline<H, Ramp> p (sections, steps, used);
     p.run (in0, in1, out0, out1, n);
-    p.store (sections, used);
+    p.store (sections, used, n);
+}
+
+template <bool Ramp>
+void runPipelineFor (CascadeSection* sections, const BiquadCoefficients* steps, int numSections,
+                     const float* in0, const float* in1, float* out0, float* out1, int n) noexcept
+{
+    switch ((numSections + 1) / 2)
+    {
+        case 1:  runPipeline<1,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
+        case 2:  runPipeline<2,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
+        case 3:  runPipeline<3,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
+        case 4:  runPipeline<4,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
+        case 5:  runPipeline<5,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
+        case 6:  runPipeline<6,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
+        case 7:  runPipeline<7,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
+        case 8:  runPipeline<8,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
+        case 9:  runPipeline<9,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
+        case 10: runPipeline<10, Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
+        case 11: runPipeline<11, Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
+        default: runPipeline<12, Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
+    }
 }
 #endif
-} // namespace
 
-void processCascadeScalar (CascadeSection* sections, int numSections,
-                           const float* in0, const float* in1,
-                           float* out0, float* out1, int numSamples) noexcept
+template <bool Ramp>
+void cascadeScalar (CascadeSection* sections, const BiquadCoefficients* steps, int numSections,
+                    const float* in0, const float* in1, float* out0, float* out1, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -207,7 +309,7 @@ void processCascadeScalar (CascadeSection* sections, int numSections,
 
         for (int j = 0; j < numSections; ++j)
         {
-            runSectionScalar (sections[j], ch, in, out, numSamples);
+            runSectionScalar<Ramp> (sections[j], steps + (Ramp ? j : 0), ch, in, out, numSamples);
             in = out;
         }
     }
@@ -223,11 +325,15 @@ void processCascadeScalar (CascadeSection* sections, int numSections,
             sections[j].s2[1] = sections[j].s2[0];
         }
     }
+
+    if constexpr (Ramp)
+        for (int j = 0; j < numSections; ++j)
+            sections[j].c = along (sections[j].c, steps[j], (float) numSamples);
 }
 
-void processCascade (CascadeSection* sections, int numSections,
-                     const float* in0, const float* in1,
-                     float* out0, float* out1, int numSamples) noexcept
+template <bool Ramp>
+void cascade (CascadeSection* sections, const BiquadCoefficients* steps, int numSections,
+              const float* in0, const float* in1, float* out0, float* out1, int numSamples) noexcept
 {
     numSections = std::clamp (numSections, 0, maxCascadeSections);
 
@@ -249,23 +355,38 @@ void processCascade (CascadeSection* sections, int numSections,
         }
 
    #if PELMORIA_SSE2_CASCADE
-    switch ((numSections + 1) / 2)
-    {
-        case 1:  runPipeline<1>  (sections, numSections, in0, in1, out0, out1, numSamples); return;
-        case 2:  runPipeline<2>  (sections, numSections, in0, in1, out0, out1, numSamples); return;
-        case 3:  runPipeline<3>  (sections, numSections, in0, in1, out0, out1, numSamples); return;
-        case 4:  runPipeline<4>  (sections, numSections, in0, in1, out0, out1, numSamples); return;
-        case 5:  runPipeline<5>  (sections, numSections, in0, in1, out0, out1, numSamples); return;
-        case 6:  runPipeline<6>  (sections, numSections, in0, in1, out0, out1, numSamples); return;
-        case 7:  runPipeline<7>  (sections, numSections, in0, in1, out0, out1, numSamples); return;
-        case 8:  runPipeline<8>  (sections, numSections, in0, in1, out0, out1, numSamples); return;
-        case 9:  runPipeline<9>  (sections, numSections, in0, in1, out0, out1, numSamples); return;
-        case 10: runPipeline<10> (sections, numSections, in0, in1, out0, out1, numSamples); return;
-        case 11: runPipeline<11> (sections, numSections, in0, in1, out0, out1, numSamples); return;
-        default: runPipeline<12> (sections, numSections, in0, in1, out0, out1, numSamples); return;
-    }
+    runPipelineFor<Ramp> (sections, steps, numSections, in0, in1, out0, out1, numSamples);
    #else
-    processCascadeScalar (sections, numSections, in0, in1, out0, out1, numSamples);
+    cascadeScalar<Ramp> (sections, steps, numSections, in0, in1, out0, out1, numSamples);
    #endif
+}
+} // namespace
+
+void processCascadeScalar (CascadeSection* sections, int numSections,
+                           const float* in0, const float* in1,
+                           float* out0, float* out1, int numSamples) noexcept
+{
+    cascadeScalar<false> (sections, nullptr, numSections, in0, in1, out0, out1, numSamples);
+}
+
+void processCascade (CascadeSection* sections, int numSections,
+                     const float* in0, const float* in1,
+                     float* out0, float* out1, int numSamples) noexcept
+{
+    cascade<false> (sections, nullptr, numSections, in0, in1, out0, out1, numSamples);
+}
+
+void processCascadeRampScalar (CascadeSection* sections, const BiquadCoefficients* steps, int numSections,
+                               const float* in0, const float* in1,
+                               float* out0, float* out1, int numSamples) noexcept
+{
+    cascadeScalar<true> (sections, steps, numSections, in0, in1, out0, out1, numSamples);
+}
+
+void processCascadeRamp (CascadeSection* sections, const BiquadCoefficients* steps, int numSections,
+                         const float* in0, const float* in1,
+                         float* out0, float* out1, int numSamples) noexcept
+{
+    cascade<true> (sections, steps, numSections, in0, in1, out0, out1, numSamples);
 }
 } // namespace pelmoria

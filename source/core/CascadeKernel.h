@@ -32,4 +32,19 @@ void processCascade (CascadeSection* sections, int numSections,
 void processCascadeScalar (CascadeSection* sections, int numSections,
                            const float* in0, const float* in1,
                            float* out0, float* out1, int numSamples) noexcept;
+
+/** As `processCascade`, with coefficients that move along a straight line: sample i
+    of the call is filtered by section j with `c + (i + 1) * steps[j]` (per coefficient,
+    one multiplication and one addition in float), and after the call `sections[j].c`
+    is `c + numSamples * steps[j]`; a zero step keeps a section's coefficients where
+    they are. Pipelined like `processCascade` and equal to `processCascadeRampScalar`
+    to the bit. Allocates nothing. */
+void processCascadeRamp (CascadeSection* sections, const BiquadCoefficients* steps, int numSections,
+                         const float* in0, const float* in1,
+                         float* out0, float* out1, int numSamples) noexcept;
+
+/** The plain reference of `processCascadeRamp`. */
+void processCascadeRampScalar (CascadeSection* sections, const BiquadCoefficients* steps, int numSections,
+                               const float* in0, const float* in1,
+                               float* out0, float* out1, int numSamples) noexcept;
 } // namespace pelmoria

@@ -16,7 +16,11 @@ enum class BandShape
 };
 
 /** One band of the equaliser: a fixed shape, frequency and Q, a variable linear gain,
-    and one filter per input channel. */
+    and one filter per input channel.
+
+    `gain` is the target, handed over from any thread. The audio thread glides the
+    band's coefficients towards it along a straight line in log gain, and lands on
+    exactly the coefficients the target prescribes. */
 class EqBand
 {
 public:
@@ -38,6 +42,24 @@ public:
     /** Clears the state of every filter. */
     void resetFilters() noexcept;
 
+    //==============================================================================
+    /** Audio thread: heads for a new target gain over `lengthInSamples` (at least 1),
+        starting from wherever the band stands, mid-glide or not. */
+    void startGlide (float newTarget, int lengthInSamples) noexcept;
+
+    /** Audio thread: moves the glide on by `numSamples` (no further than its end) and
+        returns the coefficients for the point reached: those of the target itself
+        once the glide is over. */
+    BiquadCoefficients advanceGlide (int numSamples) noexcept;
+
+    /** Ends any glide at once on the gain in `gain`, with its exact coefficients. */
+    void landOnTarget() noexcept;
+
+    bool isGliding() const noexcept { return glideRemaining > 0; }
+
+    /** Log gain at the glide's current point. */
+    float currentLogGain() const noexcept;
+
     const BandShape shape;
     BiquadCoefficients coefficients;
     std::vector<std::unique_ptr<Biquad>> filters;
@@ -46,5 +68,20 @@ public:
     double sampleRate = 44100.0;
     const float frequency;
     const float q = defaultQ;
+
+    // Glide state, touched only by the audio thread (and by prepare): the target the
+    // band heads for, the log gains the glide runs between, its length and the
+    // samples left. `filtering` says whether the band is in the cascade at all: off
+    // unity, gliding, or still ringing out after landing on unity, which it does for
+    // at most `ringOutRemaining` more samples.
+    float target = 1.0f;
+    float glideFromLog = 0.0f, glideToLog = 0.0f;
+    int glideLength = 1, glideRemaining = 0, ringOutRemaining = 0;
+    bool filtering = false;
+
+private:
+    BiquadCoefficients makeGlideCoefficients (float g) const noexcept;
+
+    FilterAngle angle;
 };
 } // namespace pelmoria

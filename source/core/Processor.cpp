@@ -97,6 +97,8 @@ bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void Processor::prepareToPlay (double sampleRate, int)
 {
     prepareBands (sampleRate, getTotalNumInputChannels());
+    glideLength.store (std::max (1, (int) std::lround (glideTime * sampleRate)));
+    ringOutLength = (int) std::lround (ringOutSeconds * sampleRate);
 
     if (auto* driveValue = state.getRawParameterValue (ids::turboDrive))
         turbo.setDriveFromParameter (driveValue->load());
@@ -105,6 +107,10 @@ void Processor::prepareToPlay (double sampleRate, int)
 
     for (unsigned int i = 0; i < (unsigned int) numBands; ++i)
         updateBandLevel (i);
+
+    // Playback at a new rate starts on the responses the gains prescribe.
+    landGlides();
+    landOnFirstBlock = true;
 }
 
 void Processor::releaseResources() {}
@@ -299,6 +305,7 @@ void Processor::updateBandLevel (unsigned int bandIndex)
         {
             bandGains[bandIndex].store (1.0f);
             activeBands[bandIndex].store (false);
+            bands[bandIndex]->gain.exchange (1.0f);
             return;
         }
 
@@ -333,45 +340,85 @@ void Processor::prepareBands (double sampleRate, int numInputChannels)
         band->prepare (sampleRate, numInputChannels);
 }
 
+void Processor::setGlideTime (double seconds)
+{
+    glideTime = std::max (0.0, seconds);
+    glideLength.store (std::max (1, (int) std::lround (glideTime * bands[0]->sampleRate)));
+    landGlides();
+}
+
+void Processor::landGlides() noexcept
+{
+    for (auto& band : bands)
+        band->landOnTarget();
+}
+
+namespace
+{
+// Whether a filter's state is small enough to drop unheard.
+bool hasRungOut (const Biquad& f) noexcept
+{
+    return std::abs (f.s1) <= Processor::ringOutLevel && std::abs (f.s2) <= Processor::ringOutLevel;
+}
+
+BiquadCoefficients stepBetween (const BiquadCoefficients& from, const BiquadCoefficients& to, int numSamples) noexcept
+{
+    const auto n = (float) numSamples;
+    return { (to.b0 - from.b0) / n, (to.b1 - from.b1) / n, (to.b2 - from.b2) / n,
+             (to.a1 - from.a1) / n, (to.a2 - from.a2) / n };
+}
+} // namespace
+
 void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
 {
-    bool allUnity = true;
-
-    for (auto& g : bandGains)
-        allUnity = allUnity && g.load (std::memory_order_relaxed) == 1.0f;
-
-    if (allUnity)
-        return;
-
-    // Bands to filter this block, with their coefficients brought up to date.
+    // Take up new target gains, and list the bands to filter, in band order: those off
+    // unity, those gliding, and those still ringing out after landing on unity. With
+    // every band at rest on unity, the audio passes untouched.
+    const int length = glideLength.load (std::memory_order_relaxed);
+    const int numSamples = buffer.getNumSamples();
     int numActive = 0;
+    bool gliding = false;
+
+    if (landOnFirstBlock && numSamples > 0)
+    {
+        landOnFirstBlock = false;
+        landGlides();
+    }
 
     for (int b = 0; b < numBands; ++b)
     {
-        if (! activeBands[(size_t) b].load (std::memory_order_relaxed))
-            continue;
-
         auto& band = *bands[(size_t) b];
-        const float g = band.gain.load();
+        const float g = band.gain.load (std::memory_order_relaxed);
 
-        if (juce::approximatelyEqual (g, 1.0f))
-            continue;
+        if (g != band.target)
+        {
+            band.startGlide (g, length);
+            band.ringOutRemaining = length + ringOutLength;
+        }
 
-        if (g != band.lastGain)
-            band.applyGain (g);
-
-        cascadeBands[(size_t) numActive++] = b;
+        if (band.filtering)
+        {
+            cascadeBands[(size_t) numActive++] = b;
+            gliding = gliding || band.isGliding();
+            band.ringOutRemaining = std::max (0, band.ringOutRemaining - numSamples);
+        }
     }
-
-    const int numSamples = buffer.getNumSamples();
 
     if (numActive == 0 || numSamples == 0)
         return;
+
+    if (gliding)
+    {
+        processGlides (buffer, numActive);
+        return;
+    }
 
     // Every band has the same number of filters; a host that sends more channels than
     // it prepared for gets the extra channels passed through rather than a crash.
     const int numChannels = std::min (buffer.getNumChannels(), (int) bands[0]->filters.size());
     auto* const* channels = buffer.getArrayOfWritePointers();
+    std::array<bool, numBands> rungOut {};
+    rungOut.fill (true);
 
     for (int c0 = 0; c0 < numChannels; c0 += 2)
     {
@@ -386,7 +433,7 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
             if (c1 != c0) f1.lock.enter();
 
             auto& section = cascade[(size_t) j];
-            section.c = f0.coefficients;
+            section.c = band.coefficients;
             section.s1[0] = f0.s1; section.s2[0] = f0.s2;
             section.s1[1] = f1.s1; section.s2[1] = f1.s2;
         }
@@ -403,16 +450,156 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
 
             f0.s1 = section.s1[0]; f0.s2 = section.s2[0];
             f0.settleState();
+            rungOut[(size_t) j] = rungOut[(size_t) j] && hasRungOut (f0);
 
             if (c1 != c0)
             {
                 f1.s1 = section.s1[1]; f1.s2 = section.s2[1];
                 f1.settleState();
+                rungOut[(size_t) j] = rungOut[(size_t) j] && hasRungOut (f1);
                 f1.lock.exit();
             }
 
             f0.lock.exit();
         }
+    }
+
+    for (int j = 0; j < numActive; ++j)
+        leaveCascadeIfRungOut (*bands[(size_t) cascadeBands[(size_t) j]], rungOut[(size_t) j]);
+}
+
+void Processor::leaveCascadeIfRungOut (EqBand& band, bool statesRungOut) noexcept
+{
+    // A band resting on unity whose filters have rung out costs nothing from now on.
+    if (band.target == 1.0f && ! band.isGliding() && (statesRungOut || band.ringOutRemaining == 0))
+    {
+        band.resetFilters();
+        band.filtering = false;
+    }
+}
+
+void Processor::processGlides (juce::AudioBuffer<float>& buffer, int numActive) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = std::min (buffer.getNumChannels(), (int) bands[0]->filters.size());
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    const auto bandAt = [this] (int j) -> EqBand& { return *bands[(size_t) cascadeBands[(size_t) j]]; };
+
+    // The filters of the cascade are held for the whole block.
+    for (int j = 0; j < numActive; ++j)
+        for (int c = 0; c < numChannels; ++c)
+            bandAt (j).filters[(size_t) c]->lock.enter();
+
+    const auto loadSections = [&] (int c0, int c1)
+    {
+        for (int j = 0; j < numActive; ++j)
+        {
+            auto& band = bandAt (j);
+            const auto& f0 = *band.filters[(size_t) c0];
+            const auto& f1 = *band.filters[(size_t) c1];
+            auto& section = cascade[(size_t) j];
+            section.c = band.coefficients;
+            section.s1[0] = f0.s1; section.s2[0] = f0.s2;
+            section.s1[1] = f1.s1; section.s2[1] = f1.s2;
+        }
+    };
+
+    const auto storeSections = [&] (int c0, int c1)
+    {
+        for (int j = 0; j < numActive; ++j)
+        {
+            auto& band = bandAt (j);
+            auto& f0 = *band.filters[(size_t) c0];
+            auto& f1 = *band.filters[(size_t) c1];
+            const auto& section = cascade[(size_t) j];
+            f0.s1 = section.s1[0]; f0.s2 = section.s2[0];
+            f1.s1 = section.s1[1]; f1.s2 = section.s2[1];
+        }
+    };
+
+    // Segments end every glideSegment samples and wherever a glide lands; across each,
+    // a gliding band's coefficients move in a straight line to those of the point its
+    // glide reaches at the segment's end.
+    for (int pos = 0; pos < numSamples;)
+    {
+        int length = std::min (glideSegment, numSamples - pos);
+        bool anyGliding = false;
+
+        for (int j = 0; j < numActive; ++j)
+        {
+            const auto& band = bandAt (j);
+
+            if (band.isGliding())
+            {
+                length = std::min (length, band.glideRemaining);
+                anyGliding = true;
+            }
+        }
+
+        if (! anyGliding)
+        {
+            // Every glide has landed: the rest of the block on fixed coefficients.
+            for (int c0 = 0; c0 < numChannels; c0 += 2)
+            {
+                const int c1 = std::min (c0 + 1, numChannels - 1);
+                loadSections (c0, c1);
+                processCascade (cascade.data(), numActive, channels[c0] + pos, channels[c1] + pos,
+                                channels[c0] + pos, channels[c1] + pos, numSamples - pos);
+                storeSections (c0, c1);
+            }
+
+            break;
+        }
+
+        for (int j = 0; j < numActive; ++j)
+        {
+            auto& band = bandAt (j);
+
+            if (band.isGliding())
+            {
+                cascadeEnds[(size_t) j] = band.advanceGlide (length);
+                cascadeSteps[(size_t) j] = stepBetween (band.coefficients, cascadeEnds[(size_t) j], length);
+            }
+            else
+            {
+                cascadeEnds[(size_t) j] = band.coefficients;
+                cascadeSteps[(size_t) j] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+            }
+        }
+
+        for (int c0 = 0; c0 < numChannels; c0 += 2)
+        {
+            const int c1 = std::min (c0 + 1, numChannels - 1);
+            loadSections (c0, c1);
+            processCascadeRamp (cascade.data(), cascadeSteps.data(), numActive,
+                                channels[c0] + pos, channels[c1] + pos,
+                                channels[c0] + pos, channels[c1] + pos, length);
+            storeSections (c0, c1);
+        }
+
+        // The straight line ends exactly on the coefficients of the point reached.
+        for (int j = 0; j < numActive; ++j)
+            bandAt (j).coefficients = cascadeEnds[(size_t) j];
+
+        pos += length;
+    }
+
+    for (int j = 0; j < numActive; ++j)
+    {
+        auto& band = bandAt (j);
+        bool rungOut = true;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& f = *band.filters[(size_t) c];
+            f.coefficients = band.coefficients;
+            f.settleState();
+            rungOut = rungOut && hasRungOut (f);
+            f.lock.exit();
+        }
+
+        leaveCascadeIfRungOut (band, rungOut);
     }
 }
 } // namespace pelmoria

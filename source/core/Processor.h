@@ -36,6 +36,21 @@ public:
     static constexpr float unityTolerance = 1.0e-6f;
     static constexpr float gainFloor = 1.58e-4f;
 
+    /** Every change of a band's gain reaches its new response over this time. */
+    static constexpr double glideSeconds = 0.02;
+
+    /** While a band glides, its coefficients are worked out exactly at least this
+        often (in samples) and move in a straight line in between. */
+    static constexpr int glideSegment = 64;
+
+    /** A band that has landed on unity keeps filtering until what its glide left in
+        its filters' states has rung out, then leaves the cascade: as soon as the
+        states are below ringOutLevel (-100 dBFS), and at the latest ringOutSeconds
+        after the glide, when even the lowest band's leftovers have decayed below the
+        rounding noise that loud material keeps stirring up in them. */
+    static constexpr float ringOutLevel = 1.0e-5f;
+    static constexpr double ringOutSeconds = 0.2;
+
     /** Saved states larger than this are not read. */
     static constexpr int maxStateBytes = 1 << 20;
 
@@ -90,8 +105,16 @@ public:
     /** Band stage: rebuilds the filters for a sample rate and channel count. */
     void prepareBands (double sampleRate, int numInputChannels);
 
-    /** Band stage: filters every channel of the buffer in place through the active bands. */
+    /** Band stage: filters every channel of the buffer in place through the bands off
+        unity, gliding each band whose gain has changed towards its new response. */
     void processBands (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Sets the glide time (0 makes every change take effect at the next sample) and
+        lands any glide in progress. Not concurrent with processing. */
+    void setGlideTime (double seconds);
+
+    /** The glide length in samples at the current sample rate. */
+    int getGlideLength() const noexcept { return glideLength.load (std::memory_order_relaxed); }
 
     //==============================================================================
     std::array<std::unique_ptr<EqBand>, numBands> bands;
@@ -128,8 +151,21 @@ private:
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    void landGlides() noexcept;
+    void processGlides (juce::AudioBuffer<float>& buffer, int numActive) noexcept;
+    static void leaveCascadeIfRungOut (EqBand& band, bool statesRungOut) noexcept;
+
+    double glideTime = glideSeconds;
+    std::atomic<int> glideLength { 1 };
+    int ringOutLength = 1;
+
+    // Set by prepareToPlay: no audio has gone through the filters since, so whatever
+    // was set in the meantime takes effect with the first block, without a glide.
+    bool landOnFirstBlock = false;
+
     // Scratch space of the band stage, sized once so the audio thread never allocates.
     std::array<CascadeSection, maxCascadeSections> cascade {};
+    std::array<BiquadCoefficients, maxCascadeSections> cascadeSteps {}, cascadeEnds {};
     std::array<int, numBands> cascadeBands {};
 
     DeferredProgramChange deferredProgramChange { *this };

@@ -21,7 +21,9 @@ pid=$!
 
 window=""
 for _ in $(seq 1 100); do
-    window=$(xdotool search --name "^Pelmoria 1$" 2>/dev/null | head -1 || true)
+    for id in $(xdotool search --onlyvisible --name "^Pelmoria 1$" 2>/dev/null); do
+        xdotool getwindowgeometry "$id" | grep -q "Geometry: 624x697" && window=$id
+    done
     [[ -n "$window" ]] && break
     sleep 0.1
 done
@@ -40,8 +42,11 @@ xdotool key v
 sleep 1
 xdotool mousemove --window "$window" 330 200 click 3
 sleep 0.5
-import -window root "$out/menu-full.png"
-xdotool key Escape
+import -window root "$out/menu.png"
+# The first item, "About Pelmoria", opens under the mouse.
+xdotool mousemove_relative 40 18 click 1
+sleep 1
+import -window "$window" "$out/about.png"
 
 echo quit >&3
 wait "$pid" || true

@@ -36,7 +36,19 @@ start_host() { # start_host NAME PLUGIN INSTANCES
 
 send() { echo "$*" >&7; sleep 0.6; }
 
-window_of() { xdotool search --name "^Pelmoria $1\$" 2>/dev/null | head -1; }
+window_of() { # the visible window of editor N, once it has the editor's size
+    local id
+    for _ in $(seq 1 50); do
+        for id in $(xdotool search --onlyvisible --name "^Pelmoria $1\$" 2>/dev/null); do
+            if xdotool getwindowgeometry "$id" 2>/dev/null | grep -q "Geometry: 624x697"; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
 
 stop_host() {
     echo quit >&7 || true
@@ -102,7 +114,7 @@ for format in vst3 lv2; do
         start_host "$format-two" "$plugin" 2; check "$format: two editors open" $?
         set -- $order
         send close "$1"
-        [[ -z "$(window_of "$1")" ]]; check "$format: editor $1 closed" $?
+        [[ -z "$(xdotool search --onlyvisible --name "^Pelmoria $1\$" 2>/dev/null)" ]]; check "$format: editor $1 closed" $?
         [[ -n "$(window_of "$2")" ]]; check "$format: editor $2 still open" $?
         import -window "$(window_of "$2")" "$shots/$format-left-open.png"
         send open "$1"

@@ -237,7 +237,28 @@ void Processor::changeProgramName (int, const juce::String&) {}
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto document = settings::createDocument (state);
+    // Hosts save right after selecting a program, and a program selected off the message
+    // thread may not be installed yet: the state must hold it all the same. On the message
+    // thread it is installed now; elsewhere (never the audio thread) the document is made
+    // from the program's text and the current values, leaving the tree to the message thread.
+    std::unique_ptr<juce::XmlElement> document;
+    const auto pending = deferredProgramChange.pendingIndex();
+
+    if (pending >= 0 && pending == currentProgram.load())
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            deferredProgramChange.cancel();
+            installProgram (pending);
+        }
+        else
+        {
+            document = settings::createProgramDocument (*this, psets::presetDocument (pending));
+        }
+    }
+
+    if (document == nullptr)
+        document = settings::createDocument (state);
 
     if (document == nullptr)
         return;
@@ -288,6 +309,8 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto install = [&]
     {
+        // The state is newer than any program change still waiting for the message thread.
+        deferredProgramChange.cancel();
         currentProgram.store (program);
         settings::apply (*this, tree);
     };

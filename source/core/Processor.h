@@ -115,6 +115,8 @@ private:
         explicit DeferredProgramChange (Processor& owner);
         ~DeferredProgramChange() override;
         void request (int index) noexcept { pending.store (index); }
+        int pendingIndex() const noexcept { return pending.load(); }
+        void cancel() noexcept { pending.store (-1); }
 
     private:
         void timerCallback() override;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace pelmoria;
 
 namespace
@@ -61,6 +63,36 @@ protected:
     std::unique_ptr<host::PluginHost> host;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
+
+// Band levels that two factory programs leave, as the parameters' range (±16 dB) clamps
+// them: a steep high-pass and a gentle sweep written in an older layout, plus a smile curve.
+struct ProgramLevels
+{
+    int program;
+    std::array<float, 24> levels;
+};
+
+const ProgramLevels highPass { 268, { -16, -16, -16, -16, -16, -16, -16, -16, -15, -13, -11, -9, -7, -5, -3, -1,
+                                      0, 0, 0, 0, 0, 0, 0, 0 } };
+const ProgramLevels sweep { 30, { -2.8f, -2.1f, -1.3f, -1.0f, -0.5f, -0.2f, 0.4f, 1.1f, 1.6f, 2.0f, 2.5f, 3.0f,
+                                  3.5f, 3.2f, 3.3f, 2.6f, 2.0f, 1.4f, 0.7f, 0.8f, 0.1f, -0.2f, -0.7f, -1.4f } };
+const ProgramLevels smile { 269, { 5.0f, 4.9f, 4.8f, 4.5f, 3.9f, 2.9f, 1.8f, 0.9f, 0.3f, 0.0f, -0.2f, -0.6f,
+                                   -0.9f, -1.0f, -0.9f, -0.6f, -0.2f, 0.2f, 0.6f, 1.4f, 2.6f, 3.7f, 4.4f, 4.7f } };
+
+juce::String bandId (int band)
+{
+    return "band-level-" + juce::String (band + 1).paddedLeft ('0', 2);
+}
+
+// The host's index of a factory program: JUCE's LV2 host lists presets by label.
+int hostIndexOf (juce::AudioProcessor& plugin, int program)
+{
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        if (plugin.getProgramName (i) == "Preset " + juce::String (program + 1))
+            return i;
+
+    return -1;
+}
 
 juce::StringArray expectedNames()
 {
@@ -278,6 +310,42 @@ TEST_P (HostedPlugin, ProgramChangeInstallsThePreset)
     }
 
     EXPECT_LT (db, -20.0);
+}
+
+TEST_P (HostedPlugin, StateTakenRightAfterAProgramChangeHoldsIt)
+{
+    // Hosts save a session right after selecting a program, from whatever thread they
+    // like; here the test's thread, which is not the plug-in's message thread.
+    prepareStereo();
+    setPlain ("Lows", 2.5f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    plugin->processBlock (buffer, midi);
+
+    for (const auto& c : { smile, highPass, sweep })
+    {
+        SCOPED_TRACE (c.program);
+        const auto index = hostIndexOf (*plugin, c.program);
+        ASSERT_GE (index, 0);
+        plugin->setCurrentProgram (index);
+        juce::MemoryBlock chunk;
+        plugin->getStateInformation (chunk);
+
+        juce::String error;
+        auto fresh = host->load (GetParam().pathOrUri, rate, 512, error);
+        ASSERT_NE (fresh, nullptr) << error;
+        fresh->setPlayConfigDetails (2, 2, rate, 512);
+        fresh->prepareToPlay (rate, 512);
+        fresh->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        buffer.clear();
+        fresh->processBlock (buffer, midi);
+
+        for (int b = 0; b < 24; ++b)
+            EXPECT_NEAR (host::findParameter (*fresh, bandId (b))->getValue(), (c.levels[(size_t) b] + 16.0f) / 32.0f, 1e-4f) << bandId (b);
+
+        EXPECT_NEAR (host::findParameter (*fresh, "Lows")->getValue(), (2.5f + 6.0f) / 12.0f, 1e-4f) << "programs leave the range dials";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, HostedPlugin, testing::Values (

@@ -245,8 +245,17 @@ std::unique_ptr<juce::XmlElement> findPluginDocument (const juce::MemoryBlock& h
     return nullptr;
 }
 
-bool selectProgram (juce::AudioPluginInstance& plugin, int program, int timeoutMs, juce::String& error)
+bool selectProgram (juce::AudioPluginInstance& plugin, int program, const juce::String& programText,
+                    int timeoutMs, juce::String& error)
 {
+    const auto programDocument = juce::parseXML (programText);
+
+    if (programDocument == nullptr)
+    {
+        error = "no settings for program " + juce::String (program);
+        return false;
+    }
+
     const auto name = "Preset " + juce::String (program + 1);
     int hostIndex = -1;
 
@@ -260,12 +269,34 @@ bool selectProgram (juce::AudioPluginInstance& plugin, int program, int timeoutM
         return false;
     }
 
-    plugin.setCurrentProgram (hostIndex);
-
-    const auto namesProgram = [program] (const juce::XmlElement* document)
+    // The state names the program and holds every value the program's document sets,
+    // compared as the host's parameter maps them (so clamped to its range).
+    const auto holdsProgram = [&] (const juce::MemoryBlock& state)
     {
-        return document != nullptr && document->getStringAttribute ("program") == juce::String (program);
+        const auto document = findPluginDocument (state, programDocument->getTagName());
+
+        if (document == nullptr || document->getStringAttribute ("program") != juce::String (program))
+            return false;
+
+        for (const auto* entry : programDocument->getChildIterator())
+        {
+            auto* parameter = findParameter (plugin, entry->getStringAttribute ("id"));
+
+            if (parameter == nullptr || ! entry->hasAttribute ("value"))
+                continue;
+
+            const auto* reported = document->getChildByAttribute ("id", entry->getStringAttribute ("id"));
+
+            if (reported == nullptr
+                || std::abs (parameter->getValueForText (reported->getStringAttribute ("value"))
+                             - parameter->getValueForText (entry->getStringAttribute ("value"))) > 1.0e-3f)
+                return false;
+        }
+
+        return true;
     };
+
+    plugin.setCurrentProgram (hostIndex);
 
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     juce::MemoryBlock state;
@@ -275,7 +306,7 @@ bool selectProgram (juce::AudioPluginInstance& plugin, int program, int timeoutM
         state.reset();
         plugin.getStateInformation (state);
 
-        if (namesProgram (findPluginDocument (state, "Pelmoria").get()))
+        if (holdsProgram (state))
             break;
 
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
@@ -288,14 +319,14 @@ bool selectProgram (juce::AudioPluginInstance& plugin, int program, int timeoutM
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 
-    // Loading the plug-in's own state installs it before this returns, whenever the
-    // plug-in's message thread would have got to the program change.
+    // Loading the plug-in's own state installs it before this returns, wherever the
+    // plug-in's message thread is with the program change.
     plugin.setStateInformation (state.getData(), (int) state.getSize());
 
     juce::MemoryBlock check;
     plugin.getStateInformation (check);
 
-    if (! namesProgram (findPluginDocument (check, "Pelmoria").get()))
+    if (! holdsProgram (check))
     {
         error = "the plug-in did not keep program " + juce::String (program);
         return false;

@@ -55,12 +55,14 @@ double rmsDecibels (const juce::AudioBuffer<float>& buffer, int startSample = 0)
     form, the VST3 host in its XML, the LV2 host in its Turtle text. Null if there is none. */
 std::unique_ptr<juce::XmlElement> findPluginDocument (const juce::MemoryBlock& hostState, const juce::String& rootTag);
 
-/** Selects Pelmoria's factory program `program` (0-based) and makes sure it is in place
-    before the caller processes anything. The host index is the one the plug-in names
-    "Preset <program + 1>" (JUCE's LV2 host lists presets by label, so the two differ).
-    The plug-in may install a program from its own message thread a little later; the
-    state it reports holds the program at once, so that state is taken, checked to name
-    the program, and loaded back, which installs it synchronously. Gives up with an error
-    when the plug-in does not report the program within `timeoutMs`. Message thread. */
-bool selectProgram (juce::AudioPluginInstance& plugin, int program, int timeoutMs, juce::String& error);
+/** Selects Pelmoria's factory program `program` (0-based), whose settings document is
+    `programText`, and makes sure it is in place before the caller processes anything.
+    The host index is the one the plug-in names "Preset <program + 1>" (JUCE's LV2 host
+    lists presets by label, so the two differ). The plug-in may install a program from its
+    own message thread a little later, so the program counts as confirmed once the state
+    the plug-in reports names it and holds its values (as the host's parameters map them);
+    that state is then loaded back, which installs it at once. Gives up with an error when
+    no confirmation comes within `timeoutMs`. Message thread. */
+bool selectProgram (juce::AudioPluginInstance& plugin, int program, const juce::String& programText,
+                    int timeoutMs, juce::String& error);
 } // namespace pelmoria::host

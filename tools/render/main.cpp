@@ -2,6 +2,7 @@
 // or LV2 plug-in, using JUCE's plug-in hosting, and writes the result as a WAV file.
 
 #include "PluginHost.h"
+#include "presets/PresetCatalogue.h"
 
 #include <iostream>
 
@@ -204,7 +205,11 @@ int run (const Options& o)
                       << plugin->getNumPrograms() - 1 << ")\n";
             return 1;
         }
-        if (! pelmoria::host::selectProgram (*plugin, o.program, programTimeoutMs, error))
+        const auto* programText = pelmoria::psets::presetDocument (o.program);
+
+        if (programText == nullptr
+            || ! pelmoria::host::selectProgram (*plugin, o.program, juce::String::fromUTF8 (programText),
+                                                programTimeoutMs, error))
         {
             std::cerr << "pelmoria-render: " << error << "; nothing rendered\n";
             return 1;

@@ -380,6 +380,33 @@ TEST (HostedLv2, DescriptionCarriesOurUri)
     EXPECT_TRUE (dsp.contains ("Tessaron"));
 }
 
+// Empty links in the description resolve to the description file itself.
+TEST (HostedLv2, DescriptionNamesItsMakersAddresses)
+{
+    const auto dsp = juce::File (PELMORIA_TEST_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+    EXPECT_FALSE (dsp.contains ("<>")) << "an empty link";
+    EXPECT_TRUE (dsp.contains ("foaf:homepage <" PELMORIA_TEST_MAKER_URL ">"));
+    EXPECT_TRUE (dsp.contains ("foaf:mbox <mailto:" PELMORIA_TEST_MAKER_EMAIL ">"));
+
+    // And as a host reads it (lilv, through lv2info).
+    juce::ChildProcess lv2info;
+    ASSERT_TRUE (lv2info.start (juce::StringArray { "env", "LV2_PATH=" + lv2Folder, "lv2info", PELMORIA_TEST_LV2_URI }));
+    juce::StringArray lines;
+    lines.addLines (lv2info.readAllProcessOutput());
+
+    const auto shown = [&] (const juce::String& label)
+    {
+        for (const auto& line : lines)
+            if (line.trim().startsWith (label + ":"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim();
+
+        return juce::String();
+    };
+
+    EXPECT_EQ (shown ("Author Email"), "mailto:" PELMORIA_TEST_MAKER_EMAIL) << lines.joinIntoString ("\n");
+    EXPECT_EQ (shown ("Author Homepage"), PELMORIA_TEST_MAKER_URL) << lines.joinIntoString ("\n");
+}
+
 TEST (HostedLv2, UnknownUriIsReported)
 {
     host::PluginHost host;

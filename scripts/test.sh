@@ -13,10 +13,13 @@ build=${PELMORIA_BUILD_DIR:-build}
 sanitize_build=${PELMORIA_SANITIZE_BUILD_DIR:-build-sanitize}
 jobs=$(nproc)
 
-# ccache serves both trees: the framework's sources compile with the same options in each.
+# ccache serves both trees: the framework's sources compile with the same options in each,
+# and with paths taken relative to a base folder above the project (wherever it is checked
+# out) the two trees' commands hash alike.
 launcher=()
 if command -v ccache > /dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$(pwd)")}"
 fi
 
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")

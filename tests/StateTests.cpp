@@ -242,6 +242,14 @@ TEST (OffMessageThread, ProgramChangeAndStateRestore)
     const auto saved = saveState (a);
     Processor b;
 
+    // Program 5 visited and edited, then left for program 6.
+    Processor revisited;
+    revisited.setCurrentProgram (5);
+    const auto editedLevel = plainValue (revisited, "band-level-03") > 0.0f ? plainValue (revisited, "band-level-03") - 2.0f
+                                                                            : plainValue (revisited, "band-level-03") + 2.0f;
+    setParameter (revisited, "band-level-03", editedLevel);
+    revisited.setCurrentProgram (6);
+
     Processor atFive;
     atFive.setCurrentProgram (5);
     setSomeValues (atFive);
@@ -274,6 +282,15 @@ TEST (OffMessageThread, ProgramChangeAndStateRestore)
         EXPECT_EQ (plainValue (c, "band-level-01"), -16.0f);
         EXPECT_EQ (plainValue (c, "band-level-16"), -1.0f);
         EXPECT_EQ (plainValue (c, "the-dial-selector"), 1.0f);
+    }
+
+    // Returning to a program brings back the edits made there, in the state taken at once too.
+    {
+        revisited.setCurrentProgram (5);
+        const auto atOnce = saveState (revisited);
+        Processor c;
+        c.setStateInformation (atOnce.getData(), (int) atOnce.getSize());
+        EXPECT_NEAR (plainValue (c, "band-level-03"), editedLevel, 1e-5f);
     }
 
     for (int i = 0; i < 200 && plainValue (b, "band-level-16") == 0.0f; ++i)

@@ -180,6 +180,7 @@ void Processor::setCurrentProgram (int index)
 
 void Processor::installProgram (int index)
 {
+    const std::lock_guard<std::recursive_mutex> lock (programLock);
     juce::ValueTree tree;
 
     if (const auto cached = programCache.find (index); cached != programCache.end())
@@ -253,7 +254,23 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
         }
         else
         {
-            document = settings::createProgramDocument (*this, psets::presetDocument (pending));
+            const std::lock_guard<std::recursive_mutex> lock (programLock);
+
+            if (const auto cached = programCache.find (pending); cached != programCache.end())
+            {
+                // A program visited before comes back with the edits made then. Its tree is
+                // touched only while installed, and if it is installed the live state is it.
+                if (cached->second != state.state)
+                {
+                    auto tree = cached->second.createCopy();
+                    settings::addCurrentValues (*this, tree);
+                    document = tree.createXml();
+                }
+            }
+            else
+            {
+                document = settings::createProgramDocument (*this, psets::presetDocument (pending));
+            }
         }
     }
 
@@ -310,6 +327,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     const auto install = [&]
     {
         // The state is newer than any program change still waiting for the message thread.
+        const std::lock_guard<std::recursive_mutex> programGuard (programLock);
         deferredProgramChange.cancel();
         currentProgram.store (program);
         settings::apply (*this, tree);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <unordered_map>
 
 namespace pelmoria
@@ -125,6 +126,10 @@ private:
     };
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Guards the program cache and the swapping of the parameter tree against a state being
+    // saved from another thread while a program change waits. Never taken on the audio thread.
+    std::recursive_mutex programLock;
 
     // Scratch space of the band stage, sized once so the audio thread never allocates.
     std::array<CascadeSection, maxCascadeSections> cascade {};

@@ -2,11 +2,10 @@
 // them from the host's side: none of the plug-in's classes are linked in here.
 
 #include "PluginHost.h"
+#include "ProgramLevels.h"
 #include "SignalTestUtils.h"
 
 #include <gtest/gtest.h>
-
-#include <array>
 
 using namespace pelmoria;
 
@@ -64,20 +63,7 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
-// Band levels that two factory programs leave, as the parameters' range (±16 dB) clamps
-// them: a steep high-pass and a gentle sweep written in an older layout, plus a smile curve.
-struct ProgramLevels
-{
-    int program;
-    std::array<float, 24> levels;
-};
-
-const ProgramLevels highPass { 268, { -16, -16, -16, -16, -16, -16, -16, -16, -15, -13, -11, -9, -7, -5, -3, -1,
-                                      0, 0, 0, 0, 0, 0, 0, 0 } };
-const ProgramLevels sweep { 30, { -2.8f, -2.1f, -1.3f, -1.0f, -0.5f, -0.2f, 0.4f, 1.1f, 1.6f, 2.0f, 2.5f, 3.0f,
-                                  3.5f, 3.2f, 3.3f, 2.6f, 2.0f, 1.4f, 0.7f, 0.8f, 0.1f, -0.2f, -0.7f, -1.4f } };
-const ProgramLevels smile { 269, { 5.0f, 4.9f, 4.8f, 4.5f, 3.9f, 2.9f, 1.8f, 0.9f, 0.3f, 0.0f, -0.2f, -0.6f,
-                                   -0.9f, -1.0f, -0.9f, -0.6f, -0.2f, 0.2f, 0.6f, 1.4f, 2.6f, 3.7f, 4.4f, 4.7f } };
+using test::ProgramLevels, test::highPass, test::sweep, test::smile;
 
 juce::String bandId (int band)
 {

@@ -2,6 +2,7 @@
 // checks the files it writes and what it reports.
 
 #include "PluginHost.h"
+#include "ProgramLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -77,14 +78,8 @@ struct ProgramCase
 {
     const char* name;
     const char* format;
-    int program;
-    std::array<float, 24> levels; // as the parameters' range (±16 dB) leaves them
+    test::ProgramLevels program;
 };
-
-constexpr std::array<float, 24> highPassLevels { -16, -16, -16, -16, -16, -16, -16, -16, -15, -13, -11, -9,
-                                                 -7, -5, -3, -1, 0, 0, 0, 0, 0, 0, 0, 0 };
-constexpr std::array<float, 24> sweepLevels { -2.8f, -2.1f, -1.3f, -1.0f, -0.5f, -0.2f, 0.4f, 1.1f, 1.6f, 2.0f, 2.5f, 3.0f,
-                                              3.5f, 3.2f, 3.3f, 2.6f, 2.0f, 1.4f, 0.7f, 0.8f, 0.1f, -0.2f, -0.7f, -1.4f };
 
 class RenderedProgram : public testing::TestWithParam<ProgramCase> {};
 } // namespace
@@ -98,15 +93,15 @@ TEST_P (RenderedProgram, EqualsItsBandLevelsSetDirectly)
 
     auto args = pluginArguments (c.format);
     args.addArray (signal);
-    args.addArray ({ "--program", juce::String (c.program), "--output", programFile.getFile().getFullPathName() });
+    args.addArray ({ "--program", juce::String (c.program.program), "--output", programFile.getFile().getFullPathName() });
     const auto withProgram = render (args);
     ASSERT_EQ (withProgram.exitCode, 0) << withProgram.output;
-    EXPECT_TRUE (withProgram.output.contains ("Program " + juce::String (c.program) + " installed")) << withProgram.output;
+    EXPECT_TRUE (withProgram.output.contains ("Program " + juce::String (c.program.program) + " installed")) << withProgram.output;
 
     args = pluginArguments (c.format);
     args.addArray (signal);
-    for (size_t b = 0; b < c.levels.size(); ++b)
-        args.addArray ({ "--set", "band-level-" + juce::String ((int) b + 1).paddedLeft ('0', 2) + "=" + juce::String (c.levels[b]) });
+    for (size_t b = 0; b < c.program.levels.size(); ++b)
+        args.addArray ({ "--set", "band-level-" + juce::String ((int) b + 1).paddedLeft ('0', 2) + "=" + juce::String (c.program.levels[b]) });
     args.addArray ({ "--output", directFile.getFile().getFullPathName() });
     const auto direct = render (args);
     ASSERT_EQ (direct.exitCode, 0) << direct.output;
@@ -137,10 +132,10 @@ TEST_P (RenderedProgram, EqualsItsBandLevelsSetDirectly)
 }
 
 INSTANTIATE_TEST_SUITE_P (RenderTool, RenderedProgram, testing::Values (
-    ProgramCase { "HighPassVst3", "VST3", 268, highPassLevels },
-    ProgramCase { "HighPassLv2",  "LV2",  268, highPassLevels },
-    ProgramCase { "SweepVst3",    "VST3", 30,  sweepLevels },
-    ProgramCase { "SweepLv2",     "LV2",  30,  sweepLevels }),
+    ProgramCase { "HighPassVst3", "VST3", test::highPass },
+    ProgramCase { "HighPassLv2",  "LV2",  test::highPass },
+    ProgramCase { "SweepVst3",    "VST3", test::sweep },
+    ProgramCase { "SweepLv2",     "LV2",  test::sweep }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (RenderTool, SteepHighPassMakesLowNoiseFarQuieter)

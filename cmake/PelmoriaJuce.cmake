@@ -33,3 +33,91 @@ function(pelmoria_link_shared_code target)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Pelmoria,COMPILE_DEFINITIONS>)
     target_link_libraries(${target} PRIVATE Pelmoria)
 endfunction()
+
+# JUCE 7.0.5's plug-in wrappers trust sizes they read from a saved state: the VST3 wrapper
+# the size of its private section at the end of a component state (a damaged one makes it
+# read far outside the chunk), the LV2 wrapper the decoded size at the head of its base64
+# text (a damaged one makes it allocate any amount, or throw). The wrappers are built from
+# a copy of the installed module with cmake/juce-7.0.5-plugin-client-state-bounds.patch
+# applied at configure time; the installed JUCE stays untouched. A JUCE checkout named by
+# PELMORIA_JUCE_DIR is patched the same way when the patch applies to it, and built as it
+# is otherwise (with a warning).
+option(PELMORIA_PATCH_JUCE_PLUGIN_CLIENT "Build the plug-in wrappers from a copy of JUCE's module with Pelmoria's state bounds checks" ON)
+
+function(_pelmoria_patch_plugin_client)
+    set(patch_file "${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-plugin-client-state-bounds.patch")
+    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+
+    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    list(FILTER sources INCLUDE REGEX "/juce_audio_plugin_client_VST3\\.cpp$")
+    list(GET sources 0 vst3_source)
+    get_filename_component(module_dir "${vst3_source}" DIRECTORY)
+    get_filename_component(modules_dir "${module_dir}" DIRECTORY)
+
+    # Patch a fresh copy in a staging folder, then copy only the files whose content differs,
+    # so that re-configuring does not rebuild the wrappers.
+    set(staging "${CMAKE_BINARY_DIR}/juce-patch-staging")
+    set(patched "${CMAKE_BINARY_DIR}/juce-patched")
+    file(REMOVE_RECURSE "${staging}")
+    file(COPY "${module_dir}" DESTINATION "${staging}")
+
+    find_program(PELMORIA_PATCH_EXECUTABLE patch REQUIRED)
+    execute_process(
+        COMMAND "${PELMORIA_PATCH_EXECUTABLE}" -p1 --forward --batch --silent -i "${patch_file}"
+        WORKING_DIRECTORY "${staging}"
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE output)
+
+    if(NOT result EQUAL 0)
+        file(REMOVE_RECURSE "${staging}")
+        set(message "cmake/juce-7.0.5-plugin-client-state-bounds.patch does not apply to ${module_dir}:\n${output}")
+
+        if(PELMORIA_SYSTEM_JUCE)
+            message(FATAL_ERROR "${message}")
+        endif()
+
+        message(WARNING "${message}\nBuilding the plug-in wrappers from the unpatched checkout.")
+        return()
+    endif()
+
+    file(GLOB_RECURSE staged RELATIVE "${staging}" "${staging}/*")
+
+    foreach(file IN LISTS staged)
+        configure_file("${staging}/${file}" "${patched}/${file}" COPYONLY)
+    endforeach()
+
+    file(REMOVE_RECURSE "${staging}")
+
+    foreach(kind VST3 LV2 Standalone Unity VST AU AUv3 AAX)
+        if(TARGET juce_audio_plugin_client_${kind})
+            get_target_property(kind_sources juce_audio_plugin_client_${kind} INTERFACE_SOURCES)
+            list(TRANSFORM kind_sources REPLACE "^${module_dir}/" "${patched}/juce_audio_plugin_client/")
+            set_target_properties(juce_audio_plugin_client_${kind} PROPERTIES INTERFACE_SOURCES "${kind_sources}")
+        endif()
+    endforeach()
+
+    set_property(GLOBAL PROPERTY PELMORIA_PATCHED_JUCE_MODULES "${patched}")
+    message(STATUS "Plug-in wrappers built from ${patched}/juce_audio_plugin_client (state bounds checks)")
+endfunction()
+
+# Makes the plug-in's wrapper targets (created by juce_add_plugin) find every header of the
+# module in the patched copy too: a header reached both from the copy and from the
+# original would be compiled twice into one translation unit.
+function(pelmoria_use_patched_plugin_client target)
+    get_property(patched GLOBAL PROPERTY PELMORIA_PATCHED_JUCE_MODULES)
+
+    if(NOT patched)
+        return()
+    endif()
+
+    foreach(kind VST3 LV2 Standalone Unity VST AU AUv3 AAX)
+        if(TARGET ${target}_${kind})
+            target_include_directories(${target}_${kind} BEFORE PRIVATE "${patched}")
+        endif()
+    endforeach()
+endfunction()
+
+if(PELMORIA_PATCH_JUCE_PLUGIN_CLIENT)
+    _pelmoria_patch_plugin_client()
+endif()

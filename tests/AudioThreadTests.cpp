@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -84,4 +85,24 @@ TEST (AudioThread, CounterSeesAllocations)
     auto* leak = new int (3);
     delete leak;
     EXPECT_GT (allocationCount.load(), 0);
+}
+
+// A host may send a program change from its audio thread: it is handed to the message
+// thread without parsing or allocating there.
+TEST (AudioThread, ProgramChangeOffTheMessageThreadDoesNotAllocate)
+{
+    auto p = makePrepared();
+    int counted = -1;
+
+    std::thread audio ([&]
+    {
+        const CountAllocations counting;
+        p->setCurrentProgram (268);
+        p->setCurrentProgram (30);
+        counted = allocationCount.load();
+    });
+    audio.join();
+
+    EXPECT_EQ (counted, 0);
+    EXPECT_EQ (p->getCurrentProgram(), 30);
 }

@@ -2,6 +2,7 @@
 // them from the host's side: none of the plug-in's classes are linked in here.
 
 #include "PluginHost.h"
+#include "ProgramLevels.h"
 #include "SignalTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,23 @@ protected:
     std::unique_ptr<host::PluginHost> host;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
+
+using test::ProgramLevels, test::highPass, test::sweep, test::smile;
+
+juce::String bandId (int band)
+{
+    return "band-level-" + juce::String (band + 1).paddedLeft ('0', 2);
+}
+
+// The host's index of a factory program: JUCE's LV2 host lists presets by label.
+int hostIndexOf (juce::AudioProcessor& plugin, int program)
+{
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        if (plugin.getProgramName (i) == "Preset " + juce::String (program + 1))
+            return i;
+
+    return -1;
+}
 
 juce::StringArray expectedNames()
 {
@@ -374,6 +392,43 @@ INSTANTIATE_TEST_SUITE_P (Modules, HostedJumps, testing::Values (
     Format { "LV2", PELMORIA_TEST_LV2_URI }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+
+TEST_P (HostedPlugin, StateTakenRightAfterAProgramChangeHoldsIt)
+{
+    // Hosts save a session right after selecting a program, from whatever thread they
+    // like; here the test's thread, which is not the plug-in's message thread.
+    prepareStereo();
+    setPlain ("Lows", 2.5f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    plugin->processBlock (buffer, midi);
+
+    for (const auto& c : { smile, highPass, sweep })
+    {
+        SCOPED_TRACE (c.program);
+        const auto index = hostIndexOf (*plugin, c.program);
+        ASSERT_GE (index, 0);
+        plugin->setCurrentProgram (index);
+        juce::MemoryBlock chunk;
+        plugin->getStateInformation (chunk);
+
+        juce::String error;
+        auto fresh = host->load (GetParam().pathOrUri, rate, 512, error);
+        ASSERT_NE (fresh, nullptr) << error;
+        fresh->setPlayConfigDetails (2, 2, rate, 512);
+        fresh->prepareToPlay (rate, 512);
+        fresh->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        buffer.clear();
+        fresh->processBlock (buffer, midi);
+
+        for (int b = 0; b < 24; ++b)
+            EXPECT_NEAR (host::findParameter (*fresh, bandId (b))->getValue(), (c.levels[(size_t) b] + 16.0f) / 32.0f, 1e-4f) << bandId (b);
+
+        EXPECT_NEAR (host::findParameter (*fresh, "Lows")->getValue(), (2.5f + 6.0f) / 12.0f, 1e-4f) << "programs leave the range dials";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Modules, HostedPlugin, testing::Values (
     Format { "VST3", vst3Bundle },
     Format { "LV2", PELMORIA_TEST_LV2_URI }),
@@ -404,6 +459,33 @@ TEST (HostedLv2, DescriptionCarriesOurUri)
     const auto dsp = juce::File (PELMORIA_TEST_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
     EXPECT_TRUE (dsp.contains ("TS-Pelmoria"));
     EXPECT_TRUE (dsp.contains ("Tessaron"));
+}
+
+// Empty links in the description resolve to the description file itself.
+TEST (HostedLv2, DescriptionNamesItsMakersAddresses)
+{
+    const auto dsp = juce::File (PELMORIA_TEST_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+    EXPECT_FALSE (dsp.contains ("<>")) << "an empty link";
+    EXPECT_TRUE (dsp.contains ("foaf:homepage <" PELMORIA_TEST_MAKER_URL ">"));
+    EXPECT_TRUE (dsp.contains ("foaf:mbox <mailto:" PELMORIA_TEST_MAKER_EMAIL ">"));
+
+    // And as a host reads it (lilv, through lv2info).
+    juce::ChildProcess lv2info;
+    ASSERT_TRUE (lv2info.start (juce::StringArray { "env", "LV2_PATH=" + lv2Folder, "lv2info", PELMORIA_TEST_LV2_URI }));
+    juce::StringArray lines;
+    lines.addLines (lv2info.readAllProcessOutput());
+
+    const auto shown = [&] (const juce::String& label)
+    {
+        for (const auto& line : lines)
+            if (line.trim().startsWith (label + ":"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim();
+
+        return juce::String();
+    };
+
+    EXPECT_EQ (shown ("Author Email"), "mailto:" PELMORIA_TEST_MAKER_EMAIL) << lines.joinIntoString ("\n");
+    EXPECT_EQ (shown ("Author Homepage"), PELMORIA_TEST_MAKER_URL) << lines.joinIntoString ("\n");
 }
 
 TEST (HostedLv2, UnknownUriIsReported)

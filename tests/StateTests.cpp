@@ -242,6 +242,20 @@ TEST (OffMessageThread, ProgramChangeAndStateRestore)
     const auto saved = saveState (a);
     Processor b;
 
+    // Program 5 visited and edited, then left for program 6.
+    Processor revisited;
+    revisited.setCurrentProgram (5);
+    const auto editedLevel = plainValue (revisited, "band-level-03") > 0.0f ? plainValue (revisited, "band-level-03") - 2.0f
+                                                                            : plainValue (revisited, "band-level-03") + 2.0f;
+    setParameter (revisited, "band-level-03", editedLevel);
+    revisited.setCurrentProgram (6);
+
+    Processor atFive;
+    atFive.setCurrentProgram (5);
+    setSomeValues (atFive);
+    const auto savedAtFive = saveState (atFive);
+    Processor edited;
+
     std::atomic<bool> running { false };
     auto* mm = juce::MessageManager::getInstance();
     std::thread messageThread ([&]
@@ -258,6 +272,27 @@ TEST (OffMessageThread, ProgramChangeAndStateRestore)
     b.setCurrentProgram (268);
     EXPECT_EQ (b.getCurrentProgram(), 268);
 
+    // A state taken at once holds the program, though the message thread may not have
+    // installed it yet; parameters the program does not name keep their current values.
+    {
+        const auto atOnce = saveState (b);
+        Processor c;
+        c.setStateInformation (atOnce.getData(), (int) atOnce.getSize());
+        EXPECT_EQ (c.getCurrentProgram(), 268);
+        EXPECT_EQ (plainValue (c, "band-level-01"), -16.0f);
+        EXPECT_EQ (plainValue (c, "band-level-16"), -1.0f);
+        EXPECT_EQ (plainValue (c, "the-dial-selector"), 1.0f);
+    }
+
+    // Returning to a program brings back the edits made there, in the state taken at once too.
+    {
+        revisited.setCurrentProgram (5);
+        const auto atOnce = saveState (revisited);
+        Processor c;
+        c.setStateInformation (atOnce.getData(), (int) atOnce.getSize());
+        EXPECT_NEAR (plainValue (c, "band-level-03"), editedLevel, 1e-5f);
+    }
+
     for (int i = 0; i < 200 && plainValue (b, "band-level-16") == 0.0f; ++i)
         juce::Thread::sleep (5);
 
@@ -265,6 +300,15 @@ TEST (OffMessageThread, ProgramChangeAndStateRestore)
 
     b.setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (allValues (b), allValues (a));
+
+    // A state loaded right after a program change is newer than it: the message thread
+    // must not install the program over it later.
+    edited.setCurrentProgram (0);
+    edited.setCurrentProgram (5);
+    edited.setStateInformation (savedAtFive.getData(), (int) savedAtFive.getSize());
+    juce::Thread::sleep (150);
+    EXPECT_EQ (edited.getCurrentProgram(), 5);
+    EXPECT_EQ (allValues (edited), allValues (atFive));
 
     mm->stopDispatchLoop();
     messageThread.join();

@@ -165,6 +165,7 @@ void Processor::setCurrentProgram (int index)
 
 void Processor::installProgram (int index)
 {
+    const std::lock_guard<std::recursive_mutex> lock (programLock);
     juce::ValueTree tree;
 
     if (const auto cached = programCache.find (index); cached != programCache.end())
@@ -222,7 +223,44 @@ void Processor::changeProgramName (int, const juce::String&) {}
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto document = settings::createDocument (state);
+    // Hosts save right after selecting a program, and a program selected off the message
+    // thread may not be installed yet: the state must hold it all the same. On the message
+    // thread it is installed now; elsewhere (never the audio thread) the document is made
+    // from the program's text and the current values, leaving the tree to the message thread.
+    std::unique_ptr<juce::XmlElement> document;
+    const auto pending = deferredProgramChange.pendingIndex();
+
+    if (pending >= 0 && pending == currentProgram.load())
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            deferredProgramChange.cancel();
+            installProgram (pending);
+        }
+        else
+        {
+            const std::lock_guard<std::recursive_mutex> lock (programLock);
+
+            if (const auto cached = programCache.find (pending); cached != programCache.end())
+            {
+                // A program visited before comes back with the edits made then. Its tree is
+                // touched only while installed, and if it is installed the live state is it.
+                if (cached->second != state.state)
+                {
+                    auto tree = cached->second.createCopy();
+                    settings::addCurrentValues (*this, tree);
+                    document = tree.createXml();
+                }
+            }
+            else
+            {
+                document = settings::createProgramDocument (*this, psets::presetDocument (pending));
+            }
+        }
+    }
+
+    if (document == nullptr)
+        document = settings::createDocument (state);
 
     if (document == nullptr)
         return;
@@ -253,6 +291,9 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto install = [&]
     {
+        // The state is newer than any program change still waiting for the message thread.
+        const std::lock_guard<std::recursive_mutex> programGuard (programLock);
+        deferredProgramChange.cancel();
         currentProgram.store (program);
         settings::apply (*this, tree);
     };

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <unordered_map>
 
 namespace pelmoria
@@ -142,6 +143,8 @@ private:
         explicit DeferredProgramChange (Processor& owner);
         ~DeferredProgramChange() override;
         void request (int index) noexcept { pending.store (index); }
+        int pendingIndex() const noexcept { return pending.load(); }
+        void cancel() noexcept { pending.store (-1); }
 
     private:
         void timerCallback() override;
@@ -162,6 +165,10 @@ private:
     // Set by prepareToPlay: no audio has gone through the filters since, so whatever
     // was set in the meantime takes effect with the first block, without a glide.
     bool landOnFirstBlock = false;
+
+    // Guards the program cache and the swapping of the parameter tree against a state being
+    // saved from another thread while a program change waits. Never taken on the audio thread.
+    std::recursive_mutex programLock;
 
     // Scratch space of the band stage, sized once so the audio thread never allocates.
     std::array<CascadeSection, maxCascadeSections> cascade {};

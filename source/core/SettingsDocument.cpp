@@ -44,6 +44,41 @@ std::unique_ptr<juce::XmlElement> createDocument (juce::AudioProcessorValueTreeS
     return state.copyState().createXml();
 }
 
+void addCurrentValues (juce::AudioProcessor& processor, juce::ValueTree& tree)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr || tree.getChildWithProperty ("id", ranged->paramID).isValid())
+            continue;
+
+        juce::ValueTree entry ("PARAM");
+        entry.setProperty ("id", ranged->paramID, nullptr);
+        entry.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+        tree.appendChild (entry, nullptr);
+    }
+}
+
+std::unique_ptr<juce::XmlElement> createProgramDocument (juce::AudioProcessor& processor, const char* programText)
+{
+    if (programText == nullptr)
+        return {};
+
+    const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (programText));
+
+    if (xml == nullptr || ! xml->hasTagName (ids::stateType))
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid())
+        return {};
+
+    addCurrentValues (processor, tree);
+    return tree.createXml();
+}
+
 void apply (Processor& processor, const juce::ValueTree& tree)
 {
     // A parameter the document does not name keeps its value. The parameter tree would
@@ -54,19 +89,7 @@ void apply (Processor& processor, const juce::ValueTree& tree)
     // Values set by a host are written into the tree lazily; write them now, so the tree
     // being replaced (a cached program) keeps its edits.
     processor.state.copyState();
-
-    for (auto* parameter : processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-
-        if (ranged == nullptr || newState.getChildWithProperty ("id", ranged->paramID).isValid())
-            continue;
-
-        juce::ValueTree entry ("PARAM");
-        entry.setProperty ("id", ranged->paramID, nullptr);
-        entry.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
-        newState.appendChild (entry, nullptr);
-    }
+    addCurrentValues (processor, newState);
 
     processor.state.replaceState (newState);
     processor.refreshParameterBindings();

@@ -13,6 +13,16 @@ namespace settings
 /** The document of the live tree, after it has taken in the current values. */
 std::unique_ptr<juce::XmlElement> createDocument (juce::AudioProcessorValueTreeState& state);
 
+/** Adds a `PARAM` entry holding the parameter's current value for every parameter the
+    tree does not name. Reads the parameters' values only, so any thread may call it. */
+void addCurrentValues (juce::AudioProcessor& processor, juce::ValueTree& tree);
+
+/** The document a program's settings text would leave once installed: the program's
+    entries, and the current values of the parameters it does not name. Null if the text
+    is not a settings document. Parses and allocates, but touches neither the parameter
+    tree nor the program cache, so any thread but the audio thread may call it. */
+std::unique_ptr<juce::XmlElement> createProgramDocument (juce::AudioProcessor& processor, const char* programText);
+
 /** Installs a tree as the parameter state (it is shared, not copied) and recomputes
     every band. The caller has decided the tree is acceptable. Message thread. */
 void apply (Processor& processor, const juce::ValueTree& tree);

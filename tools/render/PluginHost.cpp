@@ -1,5 +1,6 @@
 #include "PluginHost.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmoria::host
@@ -150,19 +151,187 @@ bool setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue)
     return std::isfinite (plainValue) && setFromText (parameter, juce::String (plainValue));
 }
 
-double rmsDecibels (const juce::AudioBuffer<float>& buffer, int startSample)
+Level measureLevel (const juce::AudioBuffer<float>& buffer, int startSample)
 {
+    Level level;
     double sum = 0.0;
-    const int n = buffer.getNumSamples() - startSample;
-
-    if (n <= 0 || buffer.getNumChannels() == 0)
-        return -200.0;
+    juce::int64 measured = 0;
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = startSample; i < buffer.getNumSamples(); ++i)
-            sum += (double) buffer.getSample (c, i) * (double) buffer.getSample (c, i);
+    {
+        for (int i = std::max (0, startSample); i < buffer.getNumSamples(); ++i)
+        {
+            const auto v = (double) buffer.getSample (c, i);
 
-    const auto rms = std::sqrt (sum / (n * buffer.getNumChannels()));
-    return rms > 1.0e-10 ? 20.0 * std::log10 (rms) : -200.0;
+            if (! std::isfinite (v))
+            {
+                ++level.nonFiniteSamples;
+                continue;
+            }
+
+            sum += v * v;
+            ++measured;
+        }
+    }
+
+    if (measured > 0)
+    {
+        const auto rms = std::sqrt (sum / (double) measured);
+        level.rmsDecibels = rms > 1.0e-10 ? 20.0 * std::log10 (rms) : -200.0;
+    }
+
+    return level;
+}
+
+double rmsDecibels (const juce::AudioBuffer<float>& buffer, int startSample)
+{
+    return measureLevel (buffer, startSample).rmsDecibels;
+}
+
+std::unique_ptr<juce::XmlElement> findPluginDocument (const juce::MemoryBlock& hostState, const juce::String& rootTag)
+{
+    // JUCE's base64 form is "<byte count>.<characters>", the characters drawn from
+    // ".A-Za-z0-9+". Try every such run long enough to hold a document.
+    const auto* bytes = static_cast<const char*> (hostState.getData());
+    const auto size = hostState.getSize();
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    const auto isCode = [&] (char c)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit (c) || c == '.' || c == '+';
+    };
+
+    for (size_t start = 0; start < size;)
+    {
+        if (! isDigit (bytes[start]) || (start > 0 && isCode (bytes[start - 1])))
+        {
+            ++start;
+            continue;
+        }
+
+        size_t end = start;
+
+        while (end < size && isDigit (bytes[end]))
+            ++end;
+
+        const auto dot = end;
+
+        while (end < size && isCode (bytes[end]))
+            ++end;
+
+        // The count must fit the characters (six bits each), or decoding would allocate
+        // whatever a damaged count asks for.
+        const auto declared = dot - start <= 10 ? juce::String (bytes + start, dot - start).getLargeIntValue() : -1;
+
+        if (dot < size && bytes[dot] == '.' && end - dot > 16
+            && declared > 0 && (size_t) declared <= (end - dot - 1) * 6 / 8 + 1)
+        {
+            juce::MemoryBlock decoded;
+
+            if (decoded.fromBase64Encoding (juce::String (bytes + start, end - start)) && decoded.getSize() > 0)
+            {
+                // The VST3 component state continues after the document with binary data.
+                const auto* text = static_cast<const char*> (decoded.getData());
+                const auto length = (size_t) (std::find (text, text + decoded.getSize(), '\0') - text);
+                auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+
+                if (xml != nullptr && xml->hasTagName (rootTag))
+                    return xml;
+            }
+        }
+
+        start = std::max (end, start + 1);
+    }
+
+    return nullptr;
+}
+
+bool selectProgram (juce::AudioPluginInstance& plugin, int program, const juce::String& programText,
+                    int timeoutMs, juce::String& error)
+{
+    const auto programDocument = juce::parseXML (programText);
+
+    if (programDocument == nullptr)
+    {
+        error = "no settings for program " + juce::String (program);
+        return false;
+    }
+
+    const auto name = "Preset " + juce::String (program + 1);
+    int hostIndex = -1;
+
+    for (int i = 0; i < plugin.getNumPrograms() && hostIndex < 0; ++i)
+        if (plugin.getProgramName (i) == name)
+            hostIndex = i;
+
+    if (hostIndex < 0)
+    {
+        error = "the plug-in offers no program " + juce::String (program) + " (\"" + name + "\")";
+        return false;
+    }
+
+    // The state names the program and holds every value the program's document sets,
+    // compared as the host's parameter maps them (so clamped to its range).
+    const auto holdsProgram = [&] (const juce::MemoryBlock& state)
+    {
+        const auto document = findPluginDocument (state, programDocument->getTagName());
+
+        if (document == nullptr || document->getStringAttribute ("program") != juce::String (program))
+            return false;
+
+        for (const auto* entry : programDocument->getChildIterator())
+        {
+            auto* parameter = findParameter (plugin, entry->getStringAttribute ("id"));
+
+            if (parameter == nullptr || ! entry->hasAttribute ("value"))
+                continue;
+
+            const auto* reported = document->getChildByAttribute ("id", entry->getStringAttribute ("id"));
+
+            if (reported == nullptr
+                || std::abs (parameter->getValueForText (reported->getStringAttribute ("value"))
+                             - parameter->getValueForText (entry->getStringAttribute ("value"))) > 1.0e-3f)
+                return false;
+        }
+
+        return true;
+    };
+
+    plugin.setCurrentProgram (hostIndex);
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    juce::MemoryBlock state;
+
+    for (;;)
+    {
+        state.reset();
+        plugin.getStateInformation (state);
+
+        if (holdsProgram (state))
+            break;
+
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+        {
+            error = "program " + juce::String (program) + " could not be confirmed installed within "
+                  + juce::String (timeoutMs) + " ms";
+            return false;
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    // Loading the plug-in's own state installs it before this returns, wherever the
+    // plug-in's message thread is with the program change.
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
+
+    juce::MemoryBlock check;
+    plugin.getStateInformation (check);
+
+    if (! holdsProgram (check))
+    {
+        error = "the plug-in did not keep program " + juce::String (program);
+        return false;
+    }
+
+    return true;
 }
 } // namespace pelmoria::host

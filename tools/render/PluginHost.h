@@ -37,6 +37,32 @@ bool setFromText (juce::AudioProcessorParameter& parameter, const juce::String& 
 /** Sets a parameter to a plain value; see `setFromText`. */
 bool setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue);
 
-/** RMS level of a buffer, all channels, in dB (-inf for silence as -200). */
+/** The level of a buffer, all channels: the RMS of its finite samples in dB (-200 for
+    silence or when no sample is finite), and how many samples were NaN or infinite. */
+struct Level
+{
+    double rmsDecibels = -200.0;
+    juce::int64 nonFiniteSamples = 0;
+};
+
+Level measureLevel (const juce::AudioBuffer<float>& buffer, int startSample = 0);
+
+/** RMS level of a buffer's finite samples, all channels, in dB (-200 for silence). */
 double rmsDecibels (const juce::AudioBuffer<float>& buffer, int startSample = 0);
+
+/** Finds a plug-in's own XML document (root element `rootTag`) inside a state that
+    JUCE's VST3 or LV2 host took from it: both carry the plug-in's chunk in JUCE's base64
+    form, the VST3 host in its XML, the LV2 host in its Turtle text. Null if there is none. */
+std::unique_ptr<juce::XmlElement> findPluginDocument (const juce::MemoryBlock& hostState, const juce::String& rootTag);
+
+/** Selects Pelmoria's factory program `program` (0-based), whose settings document is
+    `programText`, and makes sure it is in place before the caller processes anything.
+    The host index is the one the plug-in names "Preset <program + 1>" (JUCE's LV2 host
+    lists presets by label, so the two differ). The plug-in may install a program from its
+    own message thread a little later, so the program counts as confirmed once the state
+    the plug-in reports names it and holds its values (as the host's parameters map them);
+    that state is then loaded back, which installs it at once. Gives up with an error when
+    no confirmation comes within `timeoutMs`. Message thread. */
+bool selectProgram (juce::AudioPluginInstance& plugin, int program, const juce::String& programText,
+                    int timeoutMs, juce::String& error);
 } // namespace pelmoria::host

@@ -2,6 +2,7 @@
 // or LV2 plug-in, using JUCE's plug-in hosting, and writes the result as a WAV file.
 
 #include "PluginHost.h"
+#include "presets/PresetCatalogue.h"
 
 #include <iostream>
 
@@ -17,12 +18,17 @@ constexpr const char* usage = R"(usage: pelmoria-render --plugin <bundle.vst3 | 
   --sample-rate R     sample rate of a generated signal (default 48000)
   --channels N        channels of a generated signal (default 2)
   --block N           block size (default 512)
-  --program N         select factory program N (0-based) before processing
+  --program N         select factory program N (0-based) before processing; the
+                      program is in place from the first sample, or nothing is
+                      rendered
   --set ID=VALUE      set a parameter, by ID or name, to a plain value such as 3.5
                       (dB), 11 or 1, or to a named value such as On (repeatable)
   --output FILE       write the processed audio as a 24-bit WAV file
   --list-parameters   print the plug-in's parameters and exit
 )";
+
+// How long the plug-in gets to report a selected program as installed.
+constexpr int programTimeoutMs = 3000;
 
 struct Options
 {
@@ -190,6 +196,7 @@ int run (const Options& o)
     // Prepare first: a hosted LV2 instance may be rebuilt by it.
     plugin->prepareToPlay (sampleRate, o.block);
 
+    // Select the program before setting parameters, so that --set values win over it.
     if (o.program >= 0)
     {
         if (o.program >= plugin->getNumPrograms())
@@ -198,7 +205,17 @@ int run (const Options& o)
                       << plugin->getNumPrograms() - 1 << ")\n";
             return 1;
         }
-        plugin->setCurrentProgram (o.program);
+        const auto* programText = pelmoria::psets::presetDocument (o.program);
+
+        if (programText == nullptr
+            || ! pelmoria::host::selectProgram (*plugin, o.program, juce::String::fromUTF8 (programText),
+                                                programTimeoutMs, error))
+        {
+            std::cerr << "pelmoria-render: " << error << "; nothing rendered\n";
+            return 1;
+        }
+
+        std::cout << "Program " << o.program << " installed\n";
     }
 
     for (const auto& s : o.sets)
@@ -239,10 +256,17 @@ int run (const Options& o)
 
     plugin->releaseResources();
 
-    const auto inDb = pelmoria::host::rmsDecibels (signal);
-    const auto outDb = pelmoria::host::rmsDecibels (out);
-    std::cout << juce::String ("Input level ") << juce::String (inDb, 2) << " dB RMS, output level "
-              << juce::String (outDb, 2) << " dB RMS, change " << juce::String (outDb - inDb, 2) << " dB\n";
+    // Levels of the finite samples: one NaN must not make a whole file read as silence.
+    const auto in = pelmoria::host::measureLevel (signal);
+    const auto outLevel = pelmoria::host::measureLevel (out);
+    std::cout << juce::String ("Input level ") << juce::String (in.rmsDecibels, 2) << " dB RMS, output level "
+              << juce::String (outLevel.rmsDecibels, 2) << " dB RMS, change "
+              << juce::String (outLevel.rmsDecibels - in.rmsDecibels, 2) << " dB\n";
+
+    for (const auto& [what, level] : { std::pair { "input", in }, std::pair { "output", outLevel } })
+        if (level.nonFiniteSamples > 0)
+            std::cout << "The " << what << " held " << level.nonFiniteSamples
+                      << " non-finite sample(s) (NaN or infinite), left out of its level\n";
 
     if (o.output.isNotEmpty())
     {

@@ -1,0 +1,53 @@
+# AddressSanitizer and UndefinedBehaviorSanitizer for Pelmoria's own code.
+#
+#   cmake -DPELMORIA_SANITIZERS="address;undefined" ...
+#
+# instruments only the sources under the project folder (the processor, the render
+# tool's host code, the tests), not the JUCE modules compiled into the same targets:
+# an instrumented framework takes about 25 minutes to build on two cores and finds faults
+# in the framework, not in ours. Every program and plug-in module is linked with the
+# sanitizer runtimes, so a fault in our code anywhere (in the modules loaded through
+# JUCE's hosting as well) stops the test that hit it. Uninstrumented sources compile with
+# the very same options as in an ordinary Release tree, so ccache serves them from there.
+
+set(PELMORIA_SANITIZERS "" CACHE STRING "Sanitizers for Pelmoria's own sources, e.g. address;undefined (empty: none)")
+
+if(PELMORIA_SANITIZERS)
+    list(JOIN PELMORIA_SANITIZERS "," _pelmoria_sanitizer_list)
+    set(PELMORIA_SANITIZER_COMPILE_OPTIONS
+        -fsanitize=${_pelmoria_sanitizer_list} -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+    set(PELMORIA_SANITIZER_LINK_OPTIONS -fsanitize=${_pelmoria_sanitizer_list})
+    message(STATUS "Pelmoria's own sources are built with -fsanitize=${_pelmoria_sanitizer_list}")
+endif()
+
+# Instruments the target's sources that belong to the project (not generated ones, not the
+# framework's), and links programs and modules with the sanitizer runtimes.
+function(pelmoria_sanitize target)
+    if(NOT PELMORIA_SANITIZERS)
+        return()
+    endif()
+
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(own "")
+
+    foreach(source IN LISTS sources)
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+
+        if(path MATCHES "^${PROJECT_SOURCE_DIR}/" AND NOT path MATCHES "^${PROJECT_BINARY_DIR}/"
+           AND path MATCHES "\\.(cpp|cc|cxx|c)$")
+            list(APPEND own "${path}")
+        endif()
+    endforeach()
+
+    if(own)
+        set_source_files_properties(${own} TARGET_DIRECTORY ${target}
+            PROPERTIES COMPILE_OPTIONS "${PELMORIA_SANITIZER_COMPILE_OPTIONS}")
+    endif()
+
+    get_target_property(type ${target} TYPE)
+
+    if(type MATCHES "EXECUTABLE|MODULE_LIBRARY|SHARED_LIBRARY")
+        target_link_options(${target} PRIVATE ${PELMORIA_SANITIZER_LINK_OPTIONS})
+    endif()
+endfunction()

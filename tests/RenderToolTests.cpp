@@ -1,0 +1,236 @@
+// Runs the built pelmoria-render on the built VST3 and LV2 modules, as a user would, and
+// checks the files it writes and what it reports.
+
+#include "PluginHost.h"
+#include "ProgramLevels.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace pelmoria;
+
+namespace
+{
+const juce::String vst3Bundle = juce::File (PELMORIA_TEST_VST3_BUNDLE).getFullPathName();
+const juce::String lv2Folder = juce::File (PELMORIA_TEST_LV2_BUNDLE).getParentDirectory().getFullPathName();
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+Run render (const juce::StringArray& arguments)
+{
+    juce::StringArray command { PELMORIA_RENDER_EXECUTABLE };
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    Run run;
+
+    if (! process.start (command))
+        return run;
+
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (30000);
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+juce::StringArray pluginArguments (const juce::String& format)
+{
+    if (format == "VST3")
+        return { "--plugin", vst3Bundle };
+
+    return { "--plugin", PELMORIA_TEST_LV2_URI, "--lv2-path", lv2Folder };
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    juce::AudioBuffer<float> buffer;
+
+    if (reader != nullptr)
+    {
+        buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    }
+
+    return buffer;
+}
+
+void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release(); // the writer owns it now
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+struct ProgramCase
+{
+    const char* name;
+    const char* format;
+    test::ProgramLevels program;
+};
+
+class RenderedProgram : public testing::TestWithParam<ProgramCase> {};
+} // namespace
+
+// A program renders from the first sample exactly as its band levels set one by one.
+TEST_P (RenderedProgram, EqualsItsBandLevelsSetDirectly)
+{
+    const auto& c = GetParam();
+    const juce::TemporaryFile programFile (".wav"), directFile (".wav");
+    const juce::StringArray signal { "--generate", "noise", "--seconds", "1" };
+
+    auto args = pluginArguments (c.format);
+    args.addArray (signal);
+    args.addArray ({ "--program", juce::String (c.program.program), "--output", programFile.getFile().getFullPathName() });
+    const auto withProgram = render (args);
+    ASSERT_EQ (withProgram.exitCode, 0) << withProgram.output;
+    EXPECT_TRUE (withProgram.output.contains ("Program " + juce::String (c.program.program) + " installed")) << withProgram.output;
+
+    args = pluginArguments (c.format);
+    args.addArray (signal);
+    for (size_t b = 0; b < c.program.levels.size(); ++b)
+        args.addArray ({ "--set", "band-level-" + juce::String ((int) b + 1).paddedLeft ('0', 2) + "=" + juce::String (c.program.levels[b]) });
+    args.addArray ({ "--output", directFile.getFile().getFullPathName() });
+    const auto direct = render (args);
+    ASSERT_EQ (direct.exitCode, 0) << direct.output;
+
+    const auto a = readWav (programFile.getFile());
+    const auto b = readWav (directFile.getFile());
+    ASSERT_EQ (a.getNumSamples(), 48000);
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+
+    // The files hold 24 bits: allow one step for rounding, nothing more.
+    float worst = 0.0f;
+    int firstDifferent = -1;
+
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            const auto d = std::abs (a.getSample (ch, i) - b.getSample (ch, i));
+            worst = std::max (worst, d);
+            if (d > 1.2e-7f && firstDifferent < 0)
+                firstDifferent = i;
+        }
+
+    EXPECT_LE (worst, 1.2e-7f) << "first differing sample " << firstDifferent;
+
+    // And it is not the input passed through: the program does something.
+    EXPECT_FALSE (withProgram.output.contains ("change 0.00 dB")) << withProgram.output;
+}
+
+INSTANTIATE_TEST_SUITE_P (RenderTool, RenderedProgram, testing::Values (
+    ProgramCase { "HighPassVst3", "VST3", test::highPass },
+    ProgramCase { "HighPassLv2",  "LV2",  test::highPass },
+    ProgramCase { "SweepVst3",    "VST3", test::sweep },
+    ProgramCase { "SweepLv2",     "LV2",  test::sweep }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (RenderTool, SteepHighPassMakesLowNoiseFarQuieter)
+{
+    // Noise with most of its energy low, like pink noise; program 268 cuts it hard.
+    juce::AudioBuffer<float> input (2, 48000);
+    juce::Random random (3);
+    float smooth = 0.0f;
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        smooth += 0.02f * ((2.0f * random.nextFloat() - 1.0f) - smooth);
+        input.setSample (0, i, smooth);
+        input.setSample (1, i, smooth);
+    }
+
+    const juce::TemporaryFile in (".wav");
+    writeFloatWav (in.getFile(), input, 48000.0);
+
+    for (const auto* format : { "VST3", "LV2" })
+    {
+        auto args = pluginArguments (format);
+        args.addArray ({ "--input", in.getFile().getFullPathName(), "--program", "268" });
+        const auto run = render (args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto change = run.output.fromFirstOccurrenceOf ("change ", false, false).getDoubleValue();
+        EXPECT_LT (change, -10.0) << format << "\n" << run.output;
+    }
+}
+
+TEST (RenderTool, ProgramOutOfRangeRendersNothing)
+{
+    auto args = pluginArguments ("VST3");
+    args.addArray ({ "--generate", "noise", "--program", "629" });
+    const auto run = render (args);
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.output.contains ("out of range")) << run.output;
+    EXPECT_FALSE (run.output.contains ("Input level")) << run.output;
+}
+
+// One bad sample must not turn the report into "silence in, silence out".
+TEST (RenderTool, LevelsCountOnlyFiniteSamples)
+{
+    juce::AudioBuffer<float> input (2, 4800);
+    juce::Random random (5);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+
+    const auto expectedDb = host::measureLevel (input).rmsDecibels;
+    input.setSample (0, 1000, std::numeric_limits<float>::quiet_NaN());
+    const juce::TemporaryFile in (".wav");
+    writeFloatWav (in.getFile(), input, 48000.0);
+
+    auto args = pluginArguments ("VST3");
+    args.addArray ({ "--input", in.getFile().getFullPathName() });
+    const auto run = render (args);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto inputDb = run.output.fromFirstOccurrenceOf ("Input level ", false, false).getDoubleValue();
+    EXPECT_NEAR (inputDb, expectedDb, 0.02) << run.output;
+    EXPECT_TRUE (run.output.contains ("The input held 1 non-finite sample")) << run.output;
+    EXPECT_FALSE (run.output.contains ("-200.00")) << run.output;
+}
+
+TEST (RenderTool, MeasureLevel)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* name;
+        std::vector<float> samples;
+        double db;
+        juce::int64 nonFinite;
+    };
+
+    const std::vector<Case> cases {
+        { "Finite",            { 0.5f, -0.5f, 0.5f, -0.5f }, 20.0 * std::log10 (0.5), 0 },
+        { "NanLeftOut",        { 0.5f, nan, -0.5f, 0.5f },   20.0 * std::log10 (0.5), 1 },
+        { "InfinitiesLeftOut", { -inf, 0.5f, inf, -0.5f },   20.0 * std::log10 (0.5), 2 },
+        { "NothingFinite",     { nan, inf, nan },            -200.0, 3 },
+        { "Silence",           { 0.0f, 0.0f },               -200.0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> buffer (1, (int) c.samples.size());
+        for (size_t i = 0; i < c.samples.size(); ++i)
+            buffer.setSample (0, (int) i, c.samples[i]);
+
+        const auto level = host::measureLevel (buffer);
+        EXPECT_NEAR (level.rmsDecibels, c.db, 1e-9) << c.name;
+        EXPECT_EQ (level.nonFiniteSamples, c.nonFinite) << c.name;
+    }
+}

@@ -141,6 +141,29 @@ void reference (benchmark::State& state)
     }
 }
 
+// The spectrum feed's share of a block, measured alone: a block of channel 0 pushed in,
+// with the message thread taking a frame about every fourth block as its 41 ms timer does
+// at 48 kHz (that part is not the audio thread's and is left out of the timing).
+void spectrumFeed (benchmark::State& state)
+{
+    pelmoria::VizData feed;
+    juce::AudioBuffer<float> source (1, blockSize);
+    fillNoise (source);
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        feed.pushSamples (source.getReadPointer (0), blockSize);
+
+        if (++block % 4 == 0)
+        {
+            state.PauseTiming();
+            feed.timerCallback();
+            state.ResumeTiming();
+        }
+    }
+}
+
 // The cost of copying the input in, measured alone, so it can be read off the others.
 void copyOnly (benchmark::State& state)
 {
@@ -162,9 +185,11 @@ BENCHMARK_CAPTURE (processor, all_24_active_without_feed, Setup::activeWithoutFe
 BENCHMARK_CAPTURE (processor, all_24_automated_every_block, Setup::automated);
 BENCHMARK (reference)->Name ("reference_24_plain_biquads");
 BENCHMARK (copyOnly)->Name ("input_copy_only");
+BENCHMARK (spectrumFeed)->Name ("spectrum_feed_per_block");
 
 static const pelmoria::bench::RegisterRatio unityRatio { "all unity / reference", "processor/all_unity", "reference_24_plain_biquads" };
 static const pelmoria::bench::RegisterRatio turboRatio { "24 active + turbo 11 / reference", "processor/all_24_active_turbo_11", "reference_24_plain_biquads" };
+static const pelmoria::bench::RegisterRatio feedShareRatio { "spectrum feed per block / 24 active without it", "spectrum_feed_per_block", "processor/all_24_active_without_feed" };
 static const pelmoria::bench::RegisterRatio feedRatio { "24 active with the spectrum feed / without it", "processor/all_24_active", "processor/all_24_active_without_feed" };
 static const pelmoria::bench::RegisterRatio automatedRatio { "24 bands automated every block / reference", "processor/all_24_automated_every_block", "reference_24_plain_biquads" };
 static const pelmoria::bench::RegisterRatio headline { "24 active bands / reference", "processor/all_24_active", "reference_24_plain_biquads", true };

@@ -291,6 +291,17 @@ TEST_F (EditorTest, AboutOverlayDrawsItsCardAndShrinksOnSmallEditors)
         EXPECT_EQ (image.getPixelAt (10, 10).getAlpha(), 0) << "outside the card";
     }
 
+    // At the editor's size every line is shown, down to the web address in light blue.
+    about.setSize (624, 697);
+    const auto full = about.createComponentSnapshot (about.getLocalBounds(), false);
+    bool webLineDrawn = false;
+
+    for (int y = 560; y < 640 && ! webLineDrawn; ++y)
+        for (int x = 200; x < 424 && ! webLineDrawn; ++x)
+            webLineDrawn = full.getPixelAt (x, y).getBlue() > 150 && full.getPixelAt (x, y).getRed() < 200
+                        && full.getPixelAt (x, y).getBlue() > full.getPixelAt (x, y).getRed() + 20;
+
+    EXPECT_TRUE (webLineDrawn);
     EXPECT_TRUE (AboutOverlay::makerNotice().contains ("Tessaron"));
     EXPECT_TRUE (AboutOverlay::webAddress().startsWith ("https://"));
 }

@@ -6,6 +6,9 @@ namespace pelmoria
 {
 namespace
 {
+constexpr int artworkWidth = 200;
+constexpr int descriptionHeight = 120;
+
 constexpr const char* description =
     "Pelmoria is a powerful EQ plugin designed to help you\n"
     "create smooth, rich sounds with precision control\n"
@@ -90,17 +93,19 @@ void AboutOverlay::paint (juce::Graphics& g)
 
     if (image.isValid())
     {
-        const int dw = tw >= 480 ? 240 : tw / 2;
+        const int dw = tw >= 480 ? artworkWidth : tw / 2;
         const int dh = (int) ((double) image.getHeight() / (double) image.getWidth() * dw);
         g.drawImage (image, juce::Rectangle<int> (60 + tw / 2 - dw / 2, y + 20, dw, dh).toFloat());
         slice (dh + 40);
     }
 
+    // The description is centred in its own slice, so the maker's lines below it (down to
+    // the web address) all fit on the editor.
+    const auto descriptionBox = slice (descriptionHeight);
     g.setFont (bodyFont);
     g.setColour (juce::Colours::white);
-    g.drawFittedText (description, juce::Rectangle<int> (80, y, std::max (0, tw - 40), std::max (0, remaining)),
+    g.drawFittedText (description, descriptionBox.withX (80).withWidth (std::max (0, tw - 40)),
                       juce::Justification::centred, 5);
-    slice (140);
 
     line (makerNotice(), smallFont, juce::Colours::lightgrey, 20);
     line (rightsLine(), smallFont, juce::Colours::lightgrey, 20);

@@ -204,6 +204,19 @@ TEST_F (PanelTest, ControlsEditTheirParametersAndFollowTheHost)
     EXPECT_FLOAT_EQ (value (ids::bandLevel (4)), 1.5f);
 }
 
+TEST_F (PanelTest, ALoadedSettingsFileRebindsTheFace)
+{
+    auto& b = back();
+    const auto file = juce::File::createTempFile (".xml");
+    file.replaceWithText ("<Pelmoria><PARAM id=\"band-level-05\" value=\"-4.5\"/></Pelmoria>");
+    ASSERT_TRUE (editor->loadSettingsFrom (file));
+    file.deleteFile();
+
+    EXPECT_DOUBLE_EQ (b.getFader (4).getValue(), -4.5);
+    b.getFader (4).setValue (2.5);
+    EXPECT_FLOAT_EQ (value (ids::bandLevel (4)), 2.5f) << "the fader edits the loaded tree";
+}
+
 TEST_F (PanelTest, FrontDialFollowsTheSelectedRange)
 {
     auto& f = front();

@@ -1,0 +1,101 @@
+// The look of both faces, rendered offscreen and compared with committed reference
+// pictures, so an unintended change of the look fails. When the look is meant to change,
+// regenerate the pictures with scripts/update-reference-images.sh and look at them.
+
+#include "ProcessorTestUtils.h"
+#include "analysis/BlenderVisualizer.h"
+#include "editor/Editor.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelmoria;
+
+namespace
+{
+const juce::File referenceFolder (PELMORIA_REFERENCE_IMAGE_DIR);
+
+bool updating() { return juce::SystemStats::getEnvironmentVariable ("PELMORIA_UPDATE_REFERENCES", {}) == "1"; }
+
+/** The editor as a user first sees it, with program 30 loaded and no audio yet (so the
+    liquid shows no bubbles and its colour is where it starts). */
+juce::Image snapshot (bool back)
+{
+    auto processor = test::makePrepared();
+    processor->setCurrentProgram (30);
+    std::unique_ptr<Editor> editor (static_cast<Editor*> (processor->createEditorIfNeeded()));
+
+    if (back)
+        editor->toggleView();
+
+    editor->getVisualizer()->hue = 0.08f;
+    return editor->createComponentSnapshot (editor->getLocalBounds(), true);
+}
+
+struct Difference
+{
+    double meanPerChannel = 0;
+    int pixelsOff = 0; // pixels with a channel more than 24 levels off
+};
+
+Difference compare (const juce::Image& a, const juce::Image& b)
+{
+    Difference d;
+    double sum = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int dr = std::abs (p.getRed() - q.getRed()), dg = std::abs (p.getGreen() - q.getGreen()),
+                      db = std::abs (p.getBlue() - q.getBlue());
+            sum += dr + dg + db;
+            d.pixelsOff += std::max ({ dr, dg, db }) > 24 ? 1 : 0;
+        }
+
+    d.meanPerChannel = sum / (3.0 * a.getWidth() * a.getHeight());
+    return d;
+}
+} // namespace
+
+class Look : public testing::TestWithParam<bool> {};
+
+TEST_P (Look, FaceMatchesItsReference)
+{
+    const bool back = GetParam();
+    const auto file = referenceFolder.getChildFile (back ? "back.png" : "front.png");
+    const auto image = snapshot (back);
+
+    if (updating())
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        GTEST_SKIP() << "wrote " << file.getFullPathName();
+    }
+
+    const auto reference = juce::ImageFileFormat::loadFrom (file);
+    ASSERT_TRUE (reference.isValid()) << "no reference picture at " << file.getFullPathName();
+    ASSERT_EQ (reference.getBounds(), image.getBounds());
+
+    const auto d = compare (image, reference);
+    EXPECT_LT (d.meanPerChannel, 1.0);
+    EXPECT_LT (d.pixelsOff, 200) << "of " << image.getWidth() * image.getHeight();
+}
+
+INSTANTIATE_TEST_SUITE_P (Faces, Look, testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? std::string ("Back") : std::string ("Front"); });
+
+TEST (LookComparison, NoticesAMovedControl)
+{
+    // The comparison itself must see a change the size of a control moved.
+    auto image = snapshot (false);
+    auto moved = image.createCopy();
+    {
+        juce::Graphics g (moved);
+        g.drawImage (image, 100, 500, 120, 32, 92, 508, 120, 32);
+    }
+
+    const auto d = compare (image, moved);
+    EXPECT_GT (d.pixelsOff, 200);
+}

@@ -43,6 +43,21 @@ protected:
         plugin->prepareToPlay (rate, 512);
     }
 
+    /** A second instance, prepared for stereo, that has been given a saved state. */
+    std::unique_ptr<juce::AudioPluginInstance> freshInstanceWithState (const juce::MemoryBlock& chunk, juce::String& error)
+    {
+        auto fresh = host->load (GetParam().pathOrUri, rate, 512, error);
+
+        if (fresh != nullptr)
+        {
+            fresh->setPlayConfigDetails (2, 2, rate, 512);
+            fresh->prepareToPlay (rate, 512);
+            fresh->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        }
+
+        return fresh;
+    }
+
     void setPlain (const juce::String& id, float value)
     {
         auto* p = host::findParameter (*plugin, id);
@@ -233,11 +248,8 @@ TEST_P (HostedPlugin, StateRoundTripsAndIgnoresMalformedChunks)
     ASSERT_GT (chunk.getSize(), 0u);
 
     juce::String error;
-    auto fresh = host->load (GetParam().pathOrUri, rate, 512, error);
+    auto fresh = freshInstanceWithState (chunk, error);
     ASSERT_NE (fresh, nullptr) << error;
-    fresh->setPlayConfigDetails (2, 2, rate, 512);
-    fresh->prepareToPlay (rate, 512);
-    fresh->setStateInformation (chunk.getData(), (int) chunk.getSize());
     buffer.clear();
     fresh->processBlock (buffer, midi);
 
@@ -414,11 +426,8 @@ TEST_P (HostedPlugin, StateTakenRightAfterAProgramChangeHoldsIt)
         plugin->getStateInformation (chunk);
 
         juce::String error;
-        auto fresh = host->load (GetParam().pathOrUri, rate, 512, error);
+        auto fresh = freshInstanceWithState (chunk, error);
         ASSERT_NE (fresh, nullptr) << error;
-        fresh->setPlayConfigDetails (2, 2, rate, 512);
-        fresh->prepareToPlay (rate, 512);
-        fresh->setStateInformation (chunk.getData(), (int) chunk.getSize());
         buffer.clear();
         fresh->processBlock (buffer, midi);
 

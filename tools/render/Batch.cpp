@@ -136,6 +136,7 @@ struct Configure
     {
         auto& c = *static_cast<Configure*> (self);
         auto layout = c.plugin->getBusesLayout();
+        const auto current = layout;
 
         if (layout.inputBuses.size() > 0 && layout.outputBuses.size() > 0)
         {
@@ -143,7 +144,15 @@ struct Configure
             layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (c.channels);
         }
 
-        if (! c.plugin->setBusesLayout (layout))
+        // A plug-in with fixed channels (an LV2 plug-in's ports) renders a file with fewer
+        // in its first channels, the others silent; its channels are independent.
+        const auto fits = [&current, &c]
+        {
+            return current.inputBuses.size() > 0 && current.outputBuses.size() > 0
+                && current.getMainInputChannels() >= c.channels && current.getMainOutputChannels() >= c.channels;
+        };
+
+        if (! c.plugin->setBusesLayout (layout) && ! fits())
         {
             c.error = "the plug-in does not accept " + juce::String (c.channels) + " channel(s)";
             return nullptr;
@@ -389,7 +398,7 @@ public:
 
         text << "  " << bar (total > 0 ? (double) finished / total : 1.0, 20) << "  " << finished << "/" << total
              << " files, " << juce::String (seconds, 1) << " s of audio, "
-             << juce::String (elapsed > 0.0 ? seconds / elapsed : 0.0, 0) << "x real time\n";
+             << juce::String (juce::roundToInt (elapsed > 0.0 ? seconds / elapsed : 0.0)) << "x real time\n";
         ++lines;
         std::cerr << text << std::flush;
     }
@@ -431,15 +440,6 @@ bool replaceFile (const juce::File& from, const juce::File& to)
 
 int runBatch (const BatchOptions& o, const Sound& sound)
 {
-    if (! o.outputDir.isDirectory())
-    {
-        if (o.outputDir.existsAsFile() || ! o.outputDir.createDirectory().wasOk() || ! o.outputDir.isDirectory())
-        {
-            std::cerr << "pelmoria-render: cannot create the output folder " << o.outputDir.getFullPathName() << "; nothing rendered\n";
-            return 1;
-        }
-    }
-
     auto items = listItems (o);
     const auto total = items.size();
     const int jobs = (int) std::max<size_t> (1, std::min<size_t> ((size_t) std::max (1, o.jobs), total));
@@ -483,6 +483,16 @@ int runBatch (const BatchOptions& o, const Sound& sound)
         if (! ok)
         {
             std::cerr << "pelmoria-render: " << error << "; nothing rendered\n";
+            return 1;
+        }
+    }
+
+    // Created once the sound is known to be good.
+    if (! o.outputDir.isDirectory())
+    {
+        if (o.outputDir.existsAsFile() || ! o.outputDir.createDirectory().wasOk() || ! o.outputDir.isDirectory())
+        {
+            std::cerr << "pelmoria-render: cannot create the output folder " << o.outputDir.getFullPathName() << "; nothing rendered\n";
             return 1;
         }
     }
@@ -557,7 +567,7 @@ int runBatch (const BatchOptions& o, const Sound& sound)
     const auto seconds = running.secondsDone;
     std::cout << counts[(int) Outcome::done] << " done, " << counts[(int) Outcome::skipped] << " skipped, "
               << counts[(int) Outcome::failed] << " failed (" << juce::String (seconds, 1) << " s of audio in "
-              << juce::String (elapsed, 2) << " s, " << juce::String (elapsed > 0.0 ? seconds / elapsed : 0.0, 0)
+              << juce::String (elapsed, 2) << " s, " << juce::String (juce::roundToInt (elapsed > 0.0 ? seconds / elapsed : 0.0))
               << "x real time, " << plural (jobs, "job") << ")\n";
 
     // Instances go before the host, here on the message thread.

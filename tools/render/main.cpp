@@ -16,26 +16,10 @@ constexpr const char* usage = R"(usage: pelmoria-render --plugin <bundle.vst3 | 
 
   --plugin P          a .vst3 bundle path or an LV2 plug-in URI
   --lv2-path DIR      also look for LV2 bundles in DIR (repeatable)
-  --input FILE        audio file to process (WAV, AIFF, FLAC, Ogg)
-
-Many files:
-  FILE|FOLDER...      files, and folders of WAV, AIFF, FLAC and Ogg Vorbis files
-  --output-dir DIR    write each result to DIR under the input's relative name,
-                      in its format, rate, channels and bit depth
-  --recursive         descend into the folders' subfolders
-  --format F          write wav, aiff, flac or ogg instead
-  --bits N            write N-bit samples instead (16, 24; 32 is float WAV)
-  --overwrite         replace outputs that exist (they are skipped otherwise);
-                      an input is never written over
-  --jobs N            render N files at a time (default: the number of cores)
-  --quiet             no progress display (shown on standard error on a terminal)
+  --block N           block size (default 512)
+  --list-parameters   print the plug-in's parameters and exit
 
 The sound (one of --program, --preset, --settings; --set on top):
-  --generate KIND     test signal instead of a file: noise (default), sine:HZ or silence
-  --seconds S         length of a generated signal (default 2)
-  --sample-rate R     sample rate of a generated signal (default 48000)
-  --channels N        channels of a generated signal (default 2)
-  --block N           block size (default 512)
   --program N         select factory program N (0-based) before processing; the
                       program is in place from the first sample, or nothing is
                       rendered
@@ -46,8 +30,25 @@ The sound (one of --program, --preset, --settings; --set on top):
                       (dB), 11 or 1, or to a named value such as On (repeatable)
   --list-presets      print the factory programs: number, style and name
 
+One file or signal, with a level report:
+  --input FILE        audio file to process (WAV, AIFF, FLAC, Ogg)
+  --generate KIND     test signal instead of a file: noise (default), sine:HZ or silence
+  --seconds S         length of a generated signal (default 2)
+  --sample-rate R     sample rate of a generated signal (default 48000)
+  --channels N        channels of a generated signal (default 2)
   --output FILE       write the processed audio as a 24-bit WAV file
-  --list-parameters   print the plug-in's parameters and exit
+
+Many files:
+  FILE|FOLDER...      files, and folders of WAV, AIFF, FLAC and Ogg Vorbis files
+  --output-dir DIR    write each result to DIR under the input's relative name,
+                      in its format, rate, channels and bit depth
+  --recursive         descend into the folders' subfolders
+  --format F          write wav, aiff, flac or ogg instead
+  --bits N            write N-bit samples instead (8, 16, 24, or 32: float WAV)
+  --overwrite         replace outputs that exist (they are skipped otherwise);
+                      an input is never written over
+  --jobs N            render N files at a time (default: the number of cores)
+  --quiet             no progress display (shown on standard error on a terminal)
 )";
 
 struct Options

@@ -36,8 +36,8 @@ struct Result
     double seconds = 0.0; // of audio rendered
 };
 
-// Lists the files to render and where each goes. Files inside the output folder, hidden
-// files and files without an audio extension inside folders are left out.
+// Lists the files to render and where each goes. In folders, files inside the output
+// folder, hidden files and files without an audio extension are left out.
 std::vector<Item> listItems (const BatchOptions& o)
 {
     std::vector<Item> items;
@@ -60,7 +60,8 @@ std::vector<Item> listItems (const BatchOptions& o)
             {
                 const auto relative = f.getRelativePathFrom (given);
 
-                if (! audioExtensions.contains (extensionOf (f)) || f.isAChildOf (o.outputDir)
+                // (Earlier results in an output folder inside the input folder are no input.)
+                if (! audioExtensions.contains (extensionOf (f)) || (o.outputDir.isAChildOf (given) && f.isAChildOf (o.outputDir))
                     || relative.startsWith (".") || relative.contains ("/."))
                     continue;
 

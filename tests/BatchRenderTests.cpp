@@ -443,3 +443,33 @@ TEST (RenderTool, BatchProblems)
             EXPECT_FALSE (path.contains (".partial")) << path << " left behind";
     }
 }
+
+// Stopped part-way (Ctrl-C), a batch leaves complete files under final names and nothing
+// else: the file being written is removed, the ones not started are not begun.
+TEST (RenderTool, InterruptedBatchLeavesOnlyCompleteFiles)
+{
+    const Scratch scratch;
+    constexpr int files = 6, length = 60 * 48000;
+
+    for (int i = 0; i < files; ++i)
+        writeNoise (scratch / ("in/take" + juce::String (i) + ".wav"), 48000.0, 2, 16, length, i + 1);
+
+    juce::StringArray command { "timeout", "--preserve-status", "-s", "INT", "0.3", PELMORIA_RENDER_EXECUTABLE };
+    command.addArray (pluginArguments ("VST3"));
+    command.addArray ({ "--jobs", "1", "--preset", "EDM_Kick_Punchy_Attack", "--output-dir", (scratch / "out").getFullPathName(),
+                        (scratch / "in").getFullPathName() });
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (command));
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+
+    EXPECT_EQ (process.getExitCode(), 130u) << "not interrupted?\n" << output;
+    const auto written = (scratch / "out").findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+    EXPECT_LT (written.size(), files) << output;
+
+    for (const auto& f : written)
+    {
+        EXPECT_FALSE (f.getFileName().startsWith (".")) << f.getFileName() << " left behind\n" << output;
+        EXPECT_EQ (readAudio (f).length, length) << f.getFileName() << " is incomplete\n" << output;
+    }
+}

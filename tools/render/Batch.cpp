@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +14,14 @@ namespace pelmoria::render
 {
 namespace
 {
+// Set by SIGINT or SIGTERM: workers stop, remove their unfinished files and take no more.
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop (int)
+{
+    stopRequested = 1;
+}
+
 const juce::StringArray audioExtensions { "wav", "wave", "aif", "aiff", "flac", "ogg" };
 
 juce::String extensionOf (const juce::File& file)
@@ -304,6 +313,13 @@ Result render (Shared& shared, Slot& slot, const Item& item, juce::AudioFormatMa
     {
         const int n = (int) std::min<juce::int64> (chunk, length - pos);
 
+        if (stopRequested != 0)
+        {
+            ok = false;
+            why = "interrupted; nothing written";
+            break;
+        }
+
         if (! reader->read (&audio, 0, n, pos, true, true))
         {
             ok = false;
@@ -500,6 +516,8 @@ int runBatch (const BatchOptions& o, const Sound& sound)
 
     Shared running { o, effective, std::move (items) };
     ProgressDisplay progress (! o.quiet && isatty (STDERR_FILENO) != 0);
+    std::signal (SIGINT, requestStop);
+    std::signal (SIGTERM, requestStop);
     const auto start = juce::Time::getMillisecondCounterHiRes();
     std::vector<std::thread> workers;
     std::atomic<int> workersLeft { jobs };
@@ -510,7 +528,7 @@ int runBatch (const BatchOptions& o, const Sound& sound)
             juce::AudioFormatManager formats;
             formats.registerBasicFormats();
 
-            for (auto i = running.next++; i < running.items.size(); i = running.next++)
+            for (auto i = running.next++; i < running.items.size() && stopRequested == 0; i = running.next++)
             {
                 auto result = render (running, *slot, running.items[i], formats);
                 slot->length = 0;
@@ -564,6 +582,9 @@ int runBatch (const BatchOptions& o, const Sound& sound)
     show();
     progress.erase();
 
+    if (stopRequested != 0)
+        std::cout << "interrupted: " << (total - (size_t) (counts[0] + counts[1] + counts[2])) << " file(s) not started\n";
+
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     const auto seconds = running.secondsDone;
     std::cout << counts[(int) Outcome::done] << " done, " << counts[(int) Outcome::skipped] << " skipped, "
@@ -573,6 +594,6 @@ int runBatch (const BatchOptions& o, const Sound& sound)
 
     // Instances go before the host, here on the message thread.
     slots.clear();
-    return counts[(int) Outcome::failed] > 0 ? 1 : 0;
+    return stopRequested != 0 ? 130 : counts[(int) Outcome::failed] > 0 ? 1 : 0;
 }
 } // namespace pelmoria::render

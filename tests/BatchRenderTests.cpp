@@ -449,14 +449,20 @@ TEST (RenderTool, BatchProblems)
 TEST (RenderTool, InterruptedBatchLeavesOnlyCompleteFiles)
 {
     const Scratch scratch;
-    constexpr int files = 6, length = 60 * 48000;
+    constexpr int files = 4, length = 20 * 48000;
 
     for (int i = 0; i < files; ++i)
         writeNoise (scratch / ("in/take" + juce::String (i) + ".wav"), 48000.0, 2, 16, length, i + 1);
 
-    juce::StringArray command { "timeout", "--preserve-status", "-s", "INT", "0.3", PELMORIA_RENDER_EXECUTABLE };
+    // Interrupted as soon as the first output is being written.
+    const auto out = scratch / "out";
+    juce::StringArray command { "bash", "-c",
+        "\"$@\" & pid=$!\n"
+        "until compgen -G '" + out.getFullPathName() + "/.*partial*' > /dev/null || ! kill -0 $pid 2> /dev/null; do sleep 0.002; done\n"
+        "kill -INT $pid 2> /dev/null; wait $pid",
+        "interrupt", PELMORIA_RENDER_EXECUTABLE };
     command.addArray (pluginArguments ("VST3"));
-    command.addArray ({ "--jobs", "1", "--preset", "EDM_Kick_Punchy_Attack", "--output-dir", (scratch / "out").getFullPathName(),
+    command.addArray ({ "--jobs", "1", "--preset", "EDM_Kick_Punchy_Attack", "--output-dir", out.getFullPathName(),
                         (scratch / "in").getFullPathName() });
     juce::ChildProcess process;
     ASSERT_TRUE (process.start (command));
@@ -464,7 +470,8 @@ TEST (RenderTool, InterruptedBatchLeavesOnlyCompleteFiles)
     process.waitForProcessToFinish (60000);
 
     EXPECT_EQ (process.getExitCode(), 130u) << "not interrupted?\n" << output;
-    const auto written = (scratch / "out").findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+    EXPECT_TRUE (output.contains ("interrupted; nothing written")) << output;
+    const auto written = out.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
     EXPECT_LT (written.size(), files) << output;
 
     for (const auto& f : written)

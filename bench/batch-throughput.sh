@@ -48,13 +48,13 @@ best_for() {
         "$render" "${plugin[@]}" --preset "$preset" --jobs "$jobs" --quiet --output-dir "$work/out" "$work/in" > "$work/log"
         end=$(date +%s.%N)
         grep -q " done, 0 skipped, 0 failed" "$work/log" || { cat "$work/log" >&2; exit 1; }
-        rate=$(echo "$total / ($end - $start)" | bc -l)
+        rate=$(awk -v t="$total" -v a="$start" -v b="$end" 'BEGIN { print t / (b - a) }')
         printf '  %d job(s), run %d: %7.0fx real time   (tool: %s)\n' "$jobs" "$run" "$rate" "$(tail -1 "$work/log" | sed 's/.*(//; s/)//')" >&2
-        best=$(echo "if ($rate > $best) $rate else $best" | bc -l)
+        best=$(awk -v r="$rate" -v b="$best" 'BEGIN { print (r > b ? r : b) }')
     done
     echo "$best"
 }
 
 one=$(best_for 1)
 two=$(best_for 2)
-printf '1 job : %7.0fx real time\n2 jobs: %7.0fx real time  (%.2f times the 1-job figure)\n' "$one" "$two" "$(echo "$two / $one" | bc -l)"
+printf '1 job : %7.0fx real time\n2 jobs: %7.0fx real time  (%.2f times the 1-job figure)\n' "$one" "$two" "$(awk -v a="$two" -v b="$one" 'BEGIN { print a / b }')"

@@ -206,15 +206,20 @@ Result render (Shared& shared, Slot& slot, const Item& item, juce::AudioFormatMa
     auto* inFormat = formatForExtension (formats, extensionOf (item.input));
     std::unique_ptr<juce::AudioFormatReader> reader;
 
-    for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
+    // The format its extension names first, then the others.
+    juce::Array<juce::AudioFormat*> candidates { inFormat };
+
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        candidates.addIfNotAlreadyThere (formats.getKnownFormat (i));
+
+    for (auto* f : candidates)
     {
-        // The format its extension names first, then the others.
-        auto* f = i == 0 && inFormat != nullptr ? inFormat : formats.getKnownFormat (i);
+        if (f == nullptr || reader != nullptr)
+            continue;
+
         in->setPosition (0);
         reader.reset (f->createReaderFor (in.get(), false));
-
-        if (reader != nullptr)
-            inFormat = f;
+        inFormat = f;
     }
 
     if (reader == nullptr)

@@ -3,6 +3,7 @@
 
 #include "PluginHost.h"
 #include "ProgramLevels.h"
+#include "RenderRun.h"
 
 #include <gtest/gtest.h>
 
@@ -12,38 +13,8 @@ using namespace pelmoria;
 
 namespace
 {
-const juce::String vst3Bundle = juce::File (PELMORIA_TEST_VST3_BUNDLE).getFullPathName();
-const juce::String lv2Folder = juce::File (PELMORIA_TEST_LV2_BUNDLE).getParentDirectory().getFullPathName();
-
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run render (const juce::StringArray& arguments)
-{
-    juce::StringArray command { PELMORIA_RENDER_EXECUTABLE };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    Run run;
-
-    if (! process.start (command))
-        return run;
-
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (30000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
-}
-
-juce::StringArray pluginArguments (const juce::String& format)
-{
-    if (format == "VST3")
-        return { "--plugin", vst3Bundle };
-
-    return { "--plugin", PELMORIA_TEST_LV2_URI, "--lv2-path", lv2Folder };
-}
+using test::pluginArguments;
+using test::render;
 
 juce::AudioBuffer<float> readWav (const juce::File& file)
 {

@@ -3,42 +3,8 @@
 #include "ParameterIDs.h"
 #include "Processor.h"
 
-#include <limits>
-
 namespace pelmoria::settings
 {
-namespace
-{
-// Deepest element nesting in an XML text, read cheaply before the recursive parser
-// sees it; an absurd depth would exhaust the stack.
-int nestingDepth (const juce::String& text) noexcept
-{
-    int depth = 0, deepest = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        if (*p == '<')
-        {
-            const auto next = *(p + 1);
-
-            if (next == '/')
-                --depth;
-            else if (next != '?' && next != '!')
-                deepest = std::max (deepest, ++depth);
-        }
-        else if (*p == '/' && *(p + 1) == '>')
-        {
-            --depth;
-        }
-    }
-
-    return deepest;
-}
-
-constexpr int maxNesting = 32;
-constexpr const char* programAttribute = "program";
-} // namespace
-
 std::unique_ptr<juce::XmlElement> createDocument (juce::AudioProcessorValueTreeState& state)
 {
     return state.copyState().createXml();
@@ -98,26 +64,7 @@ void apply (Processor& processor, const juce::ValueTree& tree)
 
 juce::String validate (const juce::XmlElement& document, juce::AudioProcessorValueTreeState& state)
 {
-    if (! document.hasTagName (ids::stateType))
-        return "the document's root element is <" + document.getTagName() + ">, not <" + ids::stateType + ">";
-
-    for (const auto* child : document.getChildIterator())
-    {
-        const auto id = child->getStringAttribute ("id");
-
-        if (id.isEmpty() || state.getParameter (id) == nullptr || ! child->hasAttribute ("value"))
-            continue;
-
-        const auto text = child->getStringAttribute ("value").trim();
-        const auto number = text.getDoubleValue();
-
-        if (text.isEmpty() || ! std::isfinite (number)
-            || ! text.containsOnly ("0123456789+-.eE")
-            || ! text.containsAnyOf ("0123456789"))
-            return "the value \"" + text + "\" of parameter " + id + " is not a number";
-    }
-
-    return {};
+    return validate (document, [&state] (const juce::String& id) { return state.getParameter (id) != nullptr; });
 }
 } // namespace pelmoria::settings
 
@@ -125,59 +72,7 @@ namespace pelmoria::settings
 {
 ReadResult read (const void* data, size_t sizeInBytes, juce::AudioProcessorValueTreeState& state)
 {
-    ReadResult result;
-
-    const auto refuse = [&result] (const juce::String& why)
-    {
-        result.document.reset();
-        result.error = why;
-        return std::move (result);
-    };
-
-    if (data == nullptr || sizeInBytes == 0)
-        return refuse ("it is empty");
-
-    if (sizeInBytes > maxDocumentBytes)
-        return refuse ("it is larger than " + juce::String ((int) (maxDocumentBytes >> 20)) + " MB");
-
-    const auto* bytes = static_cast<const char*> (data);
-
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) sizeInBytes))
-        return refuse ("it is not UTF-8 text");
-
-    const auto text = juce::String::fromUTF8 (bytes, (int) sizeInBytes);
-
-    if (text.trim().isEmpty())
-        return refuse ("it is empty");
-
-    if (nestingDepth (text) > maxNesting)
-        return refuse ("its XML is nested too deeply");
-
-    juce::XmlDocument parser (text);
-    result.document = parser.getDocumentElement();
-
-    if (result.document == nullptr)
-    {
-        const auto why = parser.getLastParseError();
-        return refuse ("it is not XML" + (why.isNotEmpty() ? " (" + why + ")" : juce::String()));
-    }
-
-    if (const auto why = validate (*result.document, state); why.isNotEmpty())
-        return refuse (result.document->hasTagName (ids::stateType) ? why : "it is not a Pelmoria settings document: " + why);
-
-    if (result.document->hasAttribute (programAttribute))
-    {
-        const auto value = result.document->getStringAttribute (programAttribute).trim();
-
-        if (value.isEmpty() || ! value.containsOnly ("0123456789"))
-            return refuse ("its program number \"" + value + "\" is not a whole number");
-
-        // Too many digits for an int: past the last program either way.
-        result.program = value.length() > 9 ? std::numeric_limits<int>::max() : value.getIntValue();
-        result.document->removeAttribute (programAttribute);
-    }
-
-    return result;
+    return read (data, sizeInBytes, [&state] (const juce::String& id) { return state.getParameter (id) != nullptr; });
 }
 
 juce::String saveToFile (juce::AudioProcessorValueTreeState& state, const juce::File& file)
@@ -202,18 +97,7 @@ juce::String saveToFile (juce::AudioProcessorValueTreeState& state, const juce::
 
 juce::String loadFromFile (Processor& processor, const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return "the file does not exist";
-
-    if ((size_t) file.getSize() > maxDocumentBytes)
-        return "it is larger than " + juce::String ((int) (maxDocumentBytes >> 20)) + " MB";
-
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes))
-        return "the file could not be read";
-
-    auto result = read (bytes.getData(), bytes.getSize(), processor.state);
+    auto result = readFile (file, [&processor] (const juce::String& id) { return processor.state.getParameter (id) != nullptr; });
 
     if (result.document == nullptr)
         return result.error;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsRead.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace pelmoria
@@ -27,28 +29,8 @@ std::unique_ptr<juce::XmlElement> createProgramDocument (juce::AudioProcessor& p
     every band. The caller has decided the tree is acceptable. Message thread. */
 void apply (Processor& processor, const juce::ValueTree& tree);
 
-/** Checks a parsed document before any of it is applied, so that a bad one changes
-    nothing: the root must be `Pelmoria`, and every direct `PARAM` child that names a
-    parameter must carry a finite number as its value (or no value, for the default).
-    Unknown IDs and other elements are allowed. Returns an empty string when the
-    document is acceptable, else what is wrong with it. */
+/** `validate` and `read` (SettingsRead.h) against the parameters of a tree. */
 juce::String validate (const juce::XmlElement& document, juce::AudioProcessorValueTreeState& state);
-
-/** Documents (saved states, settings files) larger than this are not read. */
-inline constexpr size_t maxDocumentBytes = 1 << 20;
-
-/** A document read from outside (a host's saved state, a settings file), checked whole
-    before any of it is used. */
-struct ReadResult
-{
-    std::unique_ptr<juce::XmlElement> document; // null when the bytes were refused
-    int program = -1;                           // the program attribute, when present
-    juce::String error;                         // what was wrong, when refused
-};
-
-/** Reads and checks the bytes of a document: the size cap, UTF-8, a sane nesting depth,
-    well-formed XML, the checks of `validate`, and a whole-number program attribute. The
-    program attribute is taken out of the returned document. */
 ReadResult read (const void* data, size_t sizeInBytes, juce::AudioProcessorValueTreeState& state);
 
 /** Writes the live tree's document to a file. Returns an empty string, or what failed. */

@@ -61,6 +61,12 @@ int styleOfProgram (int program) noexcept
     return style;
 }
 
+juce::String styleName (int style)
+{
+    static const std::array<const char*, numStyles> names { "EDM", "Hip-hop", "General EQ/Mixing", "Pop", "Rock" };
+    return juce::isPositiveAndBelow (style, numStyles) ? names[(size_t) style] : "";
+}
+
 const char* presetDocument (int program) noexcept
 {
     const StyleTable* table = nullptr;

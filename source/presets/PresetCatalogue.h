@@ -26,6 +26,9 @@ enum class PickGroup
 /** Style 0..4 of a program index 0..628. */
 int styleOfProgram (int program) noexcept;
 
+/** The name of style 0..4 ("EDM", "Hip-hop", "General EQ/Mixing", "Pop", "Rock"). */
+juce::String styleName (int style);
+
 /** The compiled-in settings document of a program, as a zero-terminated UTF-8 string,
     or null for an index outside 0..628. */
 const char* presetDocument (int program) noexcept;

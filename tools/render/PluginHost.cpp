@@ -91,7 +91,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const juce::String&
     return formats.createPluginInstance (description, sampleRate, blockSize, error);
 }
 
-juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& idOrName)
+juce::AudioProcessorParameter* findParameterById (juce::AudioProcessor& processor, const juce::String& idOrName)
 {
     const auto vst3Id = vst3IdFor (idOrName);
 
@@ -107,6 +107,14 @@ juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, c
         if (id == idOrName || id == vst3Id || id.endsWith (":" + idOrName) || id.endsWith ("#" + idOrName))
             return p;
     }
+
+    return nullptr;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& idOrName)
+{
+    if (auto* p = findParameterById (processor, idOrName))
+        return p;
 
     for (auto* p : processor.getParameters())
         if (p->getName (1024).equalsIgnoreCase (idOrName))

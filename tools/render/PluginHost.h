@@ -26,6 +26,10 @@ private:
     juce::AudioPluginFormatManager formats;
 };
 
+/** Finds a parameter by the ID the plug-in declared it with, whichever form the plug-in
+    format publishes it in. */
+juce::AudioProcessorParameter* findParameterById (juce::AudioProcessor& processor, const juce::String& id);
+
 /** Finds a parameter by its ID (as the plug-in declared it) or by its name. */
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& idOrName);
 

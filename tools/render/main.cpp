@@ -1,42 +1,64 @@
-// pelmoria-render: streams an audio file (or a generated test signal) through a VST3
-// or LV2 plug-in, using JUCE's plug-in hosting, and writes the result as a WAV file.
+// pelmoria-render: streams audio files (or a generated test signal) through a VST3 or
+// LV2 plug-in, using JUCE's plug-in hosting: one file, or whole folders in parallel.
 
+#include "Batch.h"
 #include "PluginHost.h"
-#include "presets/PresetCatalogue.h"
+#include "Sound.h"
 
 #include <iostream>
+#include <thread>
 
 namespace
 {
 constexpr const char* usage = R"(usage: pelmoria-render --plugin <bundle.vst3 | LV2 URI> [options]
+       pelmoria-render --plugin P --output-dir DIR [options] FILE|FOLDER...
+       pelmoria-render --list-presets
 
   --plugin P          a .vst3 bundle path or an LV2 plug-in URI
   --lv2-path DIR      also look for LV2 bundles in DIR (repeatable)
+  --block N           block size (default 512)
+  --list-parameters   print the plug-in's parameters and exit
+
+The sound (one of --program, --preset, --settings; --set on top):
+  --program N         select factory program N (0-based) before processing; the
+                      program is in place from the first sample, or nothing is
+                      rendered
+  --preset NAME       select the factory preset of that name (case does not
+                      matter, a unique beginning is enough)
+  --settings FILE     apply a settings file saved with the editor's "Save XML"
+  --set ID=VALUE      set a parameter, by ID or name, to a plain value such as 3.5
+                      (dB), 11 or 1, or to a named value such as On (repeatable)
+  --list-presets      print the factory programs: number, style and name
+
+One file or signal, with a level report:
   --input FILE        audio file to process (WAV, AIFF, FLAC, Ogg)
   --generate KIND     test signal instead of a file: noise (default), sine:HZ or silence
   --seconds S         length of a generated signal (default 2)
   --sample-rate R     sample rate of a generated signal (default 48000)
   --channels N        channels of a generated signal (default 2)
-  --block N           block size (default 512)
-  --program N         select factory program N (0-based) before processing; the
-                      program is in place from the first sample, or nothing is
-                      rendered
-  --set ID=VALUE      set a parameter, by ID or name, to a plain value such as 3.5
-                      (dB), 11 or 1, or to a named value such as On (repeatable)
   --output FILE       write the processed audio as a 24-bit WAV file
-  --list-parameters   print the plug-in's parameters and exit
-)";
 
-// How long the plug-in gets to report a selected program as installed.
-constexpr int programTimeoutMs = 3000;
+Many files:
+  FILE|FOLDER...      files, and folders of WAV, AIFF, FLAC and Ogg Vorbis files
+  --output-dir DIR    write each result to DIR under the input's relative name,
+                      in its format, rate, channels and bit depth
+  --recursive         descend into the folders' subfolders
+  --format F          write wav, aiff, flac or ogg instead
+  --bits N            write N-bit samples instead (8, 16, 24, or 32: float WAV)
+  --overwrite         replace outputs that exist (they are skipped otherwise);
+                      an input is never written over
+  --jobs N            render N files at a time (default: the number of cores)
+  --quiet             no progress display (shown on standard error on a terminal)
+)";
 
 struct Options
 {
-    juce::String plugin, input, generate = "noise", output;
-    juce::StringArray lv2Paths, sets;
+    juce::String plugin, input, generate = "noise", output, preset, settings, outputDir, format;
+    juce::StringArray lv2Paths, sets, inputs;
     double seconds = 2.0, sampleRate = 48000.0;
-    int channels = 2, block = 512, program = -1;
-    bool listParameters = false;
+    int channels = 2, block = 512, program = -1, bits = 0;
+    int jobs = (int) std::max (1u, std::thread::hardware_concurrency());
+    bool listParameters = false, listPresets = false, recursive = false, overwrite = false, quiet = false;
 };
 
 bool parse (int argc, char** argv, Options& o, juce::String& error)
@@ -64,20 +86,55 @@ bool parse (int argc, char** argv, Options& o, juce::String& error)
         else if (arg == "--channels")        o.channels = next().getIntValue();
         else if (arg == "--block")           o.block = next().getIntValue();
         else if (arg == "--program")         o.program = next().getIntValue();
+        else if (arg == "--preset")          o.preset = next();
+        else if (arg == "--settings")        o.settings = next();
         else if (arg == "--set")             o.sets.add (next());
         else if (arg == "--output")          o.output = next();
+        else if (arg == "--output-dir")      o.outputDir = next();
+        else if (arg == "--recursive")       o.recursive = true;
+        else if (arg == "--format")          o.format = next().toLowerCase();
+        else if (arg == "--bits")            o.bits = next().getIntValue();
+        else if (arg == "--overwrite")       o.overwrite = true;
+        else if (arg == "--jobs")            o.jobs = next().getIntValue();
+        else if (arg == "--quiet")           o.quiet = true;
         else if (arg == "--list-parameters") o.listParameters = true;
+        else if (arg == "--list-presets")    o.listPresets = true;
         else if (arg == "--help" || arg == "-h") { error = usage; return false; }
-        else error = "unknown option " + arg;
+        else if (arg.startsWith ("-") && arg != "-") error = "unknown option " + arg;
+        else o.inputs.add (arg);
 
         if (error.isNotEmpty())
             return false;
     }
 
+    if (o.format == "aif")
+        o.format = "aiff";
+
+    const bool batch = o.outputDir.isNotEmpty();
+
+    if (o.listPresets)
+        return true;
+
     if (o.plugin.isEmpty())
         error = "--plugin is required";
     else if (o.seconds <= 0.0 || o.sampleRate < 8000.0 || o.channels < 1 || o.channels > 8 || o.block < 1)
         error = "--seconds, --sample-rate, --channels or --block is out of range";
+    else if ((o.program >= 0) + o.preset.isNotEmpty() + o.settings.isNotEmpty() > 1)
+        error = "choose one of --program, --preset and --settings (--set works with any of them)";
+    else if (! o.inputs.isEmpty() && ! batch)
+        error = "files and folders to render need --output-dir";
+    else if (batch && o.output.isNotEmpty())
+        error = "--output and --output-dir exclude each other";
+    else if (batch && o.input.isEmpty() && o.inputs.isEmpty())
+        error = "--output-dir needs files or folders to render";
+    else if (o.format.isNotEmpty() && ! juce::StringArray { "wav", "aiff", "flac", "ogg" }.contains (o.format))
+        error = "--format must be wav, aiff, flac or ogg";
+    else if (o.bits != 0 && o.bits != 8 && o.bits != 16 && o.bits != 24 && o.bits != 32)
+        error = "--bits must be 8, 16, 24 or 32";
+    else if (o.jobs < 1 || o.jobs > 64)
+        error = "--jobs must be between 1 and 64";
+    else if ((o.format.isNotEmpty() || o.bits != 0 || o.recursive || o.overwrite) && ! batch)
+        error = "--format, --bits, --recursive and --overwrite work with --output-dir";
 
     return error.isEmpty();
 }
@@ -147,7 +204,7 @@ bool makeSignal (const Options& o, juce::AudioBuffer<float>& signal, double& sam
     return true;
 }
 
-int run (const Options& o)
+int run (const Options& o, pelmoria::render::Sound sound)
 {
     juce::String error;
     juce::AudioBuffer<float> signal;
@@ -196,41 +253,22 @@ int run (const Options& o)
     // Prepare first: a hosted LV2 instance may be rebuilt by it.
     plugin->prepareToPlay (sampleRate, o.block);
 
-    // Select the program before setting parameters, so that --set values win over it.
-    if (o.program >= 0)
+    if (! sound.settingsFile.isEmpty() && ! pelmoria::render::readSettings (juce::File (sound.settingsFile), *plugin, sound, error))
     {
-        if (o.program >= plugin->getNumPrograms())
-        {
-            std::cerr << "pelmoria-render: program " << o.program << " out of range (0.."
-                      << plugin->getNumPrograms() - 1 << ")\n";
-            return 1;
-        }
-        const auto* programText = pelmoria::psets::presetDocument (o.program);
-
-        if (programText == nullptr
-            || ! pelmoria::host::selectProgram (*plugin, o.program, juce::String::fromUTF8 (programText),
-                                                programTimeoutMs, error))
-        {
-            std::cerr << "pelmoria-render: " << error << "; nothing rendered\n";
-            return 1;
-        }
-
-        std::cout << "Program " << o.program << " installed\n";
+        std::cerr << "pelmoria-render: " << error << "; nothing rendered\n";
+        return 1;
     }
 
-    for (const auto& s : o.sets)
+    juce::StringArray log;
+    const bool applied = pelmoria::render::applySound (*plugin, sound, &log, error);
+
+    for (const auto& line : log)
+        std::cout << line << "\n";
+
+    if (! applied)
     {
-        const auto key = s.upToFirstOccurrenceOf ("=", false, false).trim();
-        const auto value = s.fromFirstOccurrenceOf ("=", false, false).trim();
-        auto* p = pelmoria::host::findParameter (*plugin, key);
-
-        if (p == nullptr || ! s.contains ("=") || ! pelmoria::host::setFromText (*p, value))
-        {
-            std::cerr << "pelmoria-render: cannot set '" << s << "' (unknown parameter or bad value)\n";
-            return 1;
-        }
-
-        std::cout << "Set " << p->getName (64) << " to " << p->getCurrentValueAsText() << "\n";
+        std::cerr << "pelmoria-render: " << error << "; nothing rendered\n";
+        return 1;
     }
 
     const int total = signal.getNumSamples();
@@ -270,9 +308,17 @@ int run (const Options& o)
 
     if (o.output.isNotEmpty())
     {
-        juce::File file (o.output);
-        file.deleteFile();
-        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (o.output);
+
+        if (o.input.isNotEmpty() && file == juce::File::getCurrentWorkingDirectory().getChildFile (o.input))
+        {
+            std::cerr << "pelmoria-render: the output would be the input itself; not written\n";
+            return 1;
+        }
+
+        // Written under a temporary name and renamed once complete.
+        juce::TemporaryFile temporary (file);
+        std::unique_ptr<juce::OutputStream> stream (temporary.getFile().createOutputStream().release());
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
             stream != nullptr ? wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, {}, 0) : nullptr);
@@ -284,7 +330,15 @@ int run (const Options& o)
         }
 
         stream.release(); // the writer owns the stream now
-        writer->writeFromAudioSampleBuffer (out, 0, total);
+        const bool written = writer->writeFromAudioSampleBuffer (out, 0, total);
+        writer.reset();
+
+        if (! written || ! pelmoria::render::replaceFile (temporary.getFile(), file))
+        {
+            std::cerr << "pelmoria-render: cannot write " << o.output << "\n";
+            return 1;
+        }
+
         std::cout << "Wrote " << file.getFullPathName() << "\n";
     }
 
@@ -303,6 +357,61 @@ int main (int argc, char** argv)
         return error == usage ? 0 : 2;
     }
 
+    if (options.listPresets)
+    {
+        for (const auto& line : pelmoria::render::listPresets())
+            std::cout << line << "\n";
+        return 0;
+    }
+
+    pelmoria::render::Sound sound;
+    sound.program = options.program;
+    sound.sets = options.sets;
+
+    if (options.preset.isNotEmpty())
+    {
+        sound.program = pelmoria::render::findPreset (options.preset, error);
+
+        if (sound.program < 0)
+        {
+            std::cerr << "pelmoria-render: " << error << "\n";
+            return 1;
+        }
+    }
+
+    if (options.settings.isNotEmpty())
+    {
+        sound.settingsFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.settings).getFullPathName();
+
+        if (! juce::File (sound.settingsFile).existsAsFile())
+        {
+            std::cerr << "pelmoria-render: the settings file " << sound.settingsFile << " cannot be used: the file does not exist\n";
+            return 1;
+        }
+    }
+
     const juce::ScopedJuceInitialiser_GUI juce;
-    return run (options);
+
+    if (options.outputDir.isNotEmpty())
+    {
+        pelmoria::render::BatchOptions batch;
+        batch.plugin = options.plugin;
+        batch.lv2Paths = options.lv2Paths;
+        batch.inputs = options.inputs;
+
+        if (options.input.isNotEmpty())
+            batch.inputs.insert (0, options.input);
+
+        batch.outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (options.outputDir);
+        batch.recursive = options.recursive;
+        batch.overwrite = options.overwrite;
+        batch.quiet = options.quiet;
+        batch.format = options.format;
+        batch.bits = options.bits;
+        batch.jobs = options.jobs;
+        batch.block = options.block;
+        return pelmoria::render::runBatch (batch, sound);
+    }
+
+    return run (options, sound);
 }

@@ -20,7 +20,7 @@ exec 3<>"$fifo"
 pid=$!
 
 window=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 150); do
     for id in $(xdotool search --onlyvisible --name "^Pelmoria 1$" 2>/dev/null); do
         xdotool getwindowgeometry "$id" | grep -q "Geometry: 624x697" && window=$id
     done

@@ -38,7 +38,7 @@ send() { echo "$*" >&7; sleep 0.6; }
 
 window_of() { # the visible window of editor N, once it has the editor's size
     local id
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 150); do
         for id in $(xdotool search --onlyvisible --name "^Pelmoria $1\$" 2>/dev/null); do
             if xdotool getwindowgeometry "$id" 2>/dev/null | grep -q "Geometry: 624x697"; then
                 echo "$id"
@@ -68,8 +68,15 @@ for format in vst3 lv2; do
         kill "$hostpid" 2>/dev/null
         continue
     fi
-    check "$format: editor window opens" 0
     w=$(window_of 1)
+    if [[ -z "$w" ]]; then
+        check "$format: editor window appears at 624x697" 1
+        xwininfo -root -tree >> "$shots/$format-single.log" 2>&1
+        kill "$hostpid" 2>/dev/null
+        exec 7>&-
+        continue
+    fi
+    check "$format: editor window opens" 0
     sleep 3
     import -window "$w" "$shots/$format-front.png"
     geometry=$(identify -format "%wx%h" "$shots/$format-front.png")
@@ -115,8 +122,9 @@ for format in vst3 lv2; do
         set -- $order
         send close "$1"
         [[ -z "$(xdotool search --onlyvisible --name "^Pelmoria $1\$" 2>/dev/null)" ]]; check "$format: editor $1 closed" $?
-        [[ -n "$(window_of "$2")" ]]; check "$format: editor $2 still open" $?
-        import -window "$(window_of "$2")" "$shots/$format-left-open.png"
+        left=$(window_of "$2")
+        [[ -n "$left" ]]; check "$format: editor $2 still open" $?
+        [[ -n "$left" ]] && import -window "$left" "$shots/$format-left-open.png"
         send open "$1"
         [[ -n "$(window_of "$1")" ]]; check "$format: editor $1 reopened" $?
         send close "$2"

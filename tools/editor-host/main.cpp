@@ -334,6 +334,7 @@ private:
 
         instance.window = std::make_unique<EditorWindow> ("Pelmoria " + juce::String (n), editor);
         instance.window->setTopLeftPosition (40 + 60 * (n - 1), 30 + 30 * (n - 1));
+        std::cout << "editor " << n << " " << editor->getWidth() << "x" << editor->getHeight() << std::endl;
 
         if ((int) instances.size() < n)
             instances.resize ((size_t) n);

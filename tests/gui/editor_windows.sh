@@ -34,7 +34,24 @@ start_host() { # start_host NAME PLUGIN INSTANCES
     grep -q "^ready" "$log"
 }
 
-send() { echo "$*" >&7; sleep 0.6; }
+send() { # send COMMAND N: waits for the host to report it done
+    local before
+    before=$(grep -c "^\(closed\|opened\|error\) " "$log" || true)
+    echo "$*" >&7
+    for _ in $(seq 1 200); do
+        (( $(grep -c "^\(closed\|opened\|error\) " "$log" || true) > before )) && break
+        sleep 0.1
+    done
+    sleep 0.3
+}
+
+window_gone() { # true once no visible window of editor N is left (waits a while)
+    for _ in $(seq 1 50); do
+        [[ -z "$(xdotool search --onlyvisible --name "^Pelmoria $1\$" 2>/dev/null)" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 window_of() { # the visible window of editor N, once it has the editor's size
     local id
@@ -121,7 +138,7 @@ for format in vst3 lv2; do
         start_host "$format-two" "$plugin" 2; check "$format: two editors open" $?
         set -- $order
         send close "$1"
-        [[ -z "$(xdotool search --onlyvisible --name "^Pelmoria $1\$" 2>/dev/null)" ]]; check "$format: editor $1 closed" $?
+        window_gone "$1"; check "$format: editor $1 closed" $?
         left=$(window_of "$2")
         [[ -n "$left" ]]; check "$format: editor $2 still open" $?
         [[ -n "$left" ]] && import -window "$left" "$shots/$format-left-open.png"

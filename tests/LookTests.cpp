@@ -84,7 +84,7 @@ TEST_P (Look, FaceMatchesItsReference)
 }
 
 INSTANTIATE_TEST_SUITE_P (Faces, Look, testing::Values (false, true),
-                          [] (const auto& info) { return info.param ? std::string ("Back") : std::string ("Front"); });
+                          [] (const testing::TestParamInfo<bool>& p) { return p.param ? std::string ("Back") : std::string ("Front"); });
 
 TEST (LookComparison, NoticesAMovedControl)
 {

@@ -1,5 +1,6 @@
 // Runs the benchmarks and closes with the ratios of each measured case to the
-// reference it names, all measured in the same run.
+// reference it names, all measured in the same run (with --benchmark_repetitions, each
+// case's fastest repetition).
 
 #include "BenchRatios.h"
 
@@ -21,8 +22,15 @@ public:
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
             {
-                cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-                secondsPerCall[run.benchmark_name()] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+                // With repetitions, the fastest run: the one least disturbed by the machine.
+                const auto name = run.run_name.str();
+                const auto cpu = run.GetAdjustedCPUTime();
+
+                if (const auto known = cpuTimes.find (name); known == cpuTimes.end() || cpu < known->second)
+                {
+                    cpuTimes[name] = cpu;
+                    secondsPerCall[name] = cpu / benchmark::GetTimeUnitMultiplier (run.time_unit);
+                }
             }
     }
 

@@ -28,7 +28,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELMORIA_BUILD_TESTS=ON -DPE
 cmake --build "$build" --parallel "$jobs"
 
 echo "== Benchmarks (ratios against a reference measured in the same run)"
-"$build/bench/pelmoria_bench" --benchmark_min_time=0.2
+"$build/bench/pelmoria_bench" --benchmark_min_time=0.2 --benchmark_repetitions=3
 
 echo "== Tests"
 (cd "$build" && "${xvfb[@]}" ctest --output-on-failure --timeout 600)

@@ -4,6 +4,7 @@
 #include "EqBand.h"
 #include "FrequencyBands.h"
 #include "Parameters.h"
+#include "SettingsRead.h"
 #include "TurboState.h"
 #include "analysis/VizData.h"
 
@@ -53,7 +54,7 @@ public:
     static constexpr double ringOutSeconds = 0.2;
 
     /** Saved states larger than this are not read. */
-    static constexpr int maxStateBytes = 1 << 20;
+    static constexpr int maxStateBytes = (int) settings::maxDocumentBytes;
 
     Processor();
     ~Processor() override;

@@ -33,6 +33,12 @@ void PluginView::syncVisualizerTurbo()
     visualizer->turboAmount = (float) processor.state.getParameterAsValue (ids::turboDrive).getValue() / 11.0f;
 }
 
+void PluginView::referIfDifferent (juce::Value& value, const juce::Value& source)
+{
+    if (! value.refersToSameSourceAs (source))
+        value.referTo (source);
+}
+
 void PluginView::rebindToState()
 {
     syncVisualizerTurbo();

@@ -33,6 +33,9 @@ public:
     BlenderVisualizer* getVisualizer() const noexcept { return visualizer; }
 
 protected:
+    /** Points a control's value at a tree value, unless it already refers to it. */
+    static void referIfDifferent (juce::Value& value, const juce::Value& source);
+
     /** Hands the turbo parameters to the visualiser. */
     void syncVisualizerTurbo();
 

@@ -9,15 +9,6 @@
 
 namespace pelmoria
 {
-namespace
-{
-void referIfDifferent (juce::Value& value, const juce::Value& source)
-{
-    if (! value.refersToSameSourceAs (source))
-        value.referTo (source);
-}
-} // namespace
-
 Backside::Backside (Editor& e) : PluginView (e)
 {
     auto& state = processor.state;
@@ -128,10 +119,7 @@ void Backside::paint (juce::Graphics& g)
 
 void Backside::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.mods.isPopupMenu())
-        editor.showContextMenu (event.getScreenPosition());
-    else
-        editor.grabKeyboardFocus();
+    PluginView::mouseDown (event);
 }
 
 void Backside::bindControls()

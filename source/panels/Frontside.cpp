@@ -38,11 +38,6 @@ juce::String dialTooltip (const juce::String& rangeName)
          + " frequency range. Double-click to reset to default value. Arrow keys: up/down to adjust value.";
 }
 
-void referIfDifferent (juce::Value& value, const juce::Value& source)
-{
-    if (! value.refersToSameSourceAs (source))
-        value.referTo (source);
-}
 } // namespace
 
 //==============================================================================
@@ -232,10 +227,7 @@ void Frontside::paint (juce::Graphics& g)
 
 void Frontside::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.mods.isRightButtonDown())
-        editor.showContextMenu (event.getScreenPosition());
-    else
-        editor.grabKeyboardFocus();
+    PluginView::mouseDown (event);
 }
 
 //==============================================================================

@@ -210,6 +210,9 @@ Processor::DeferredProgramChange::~DeferredProgramChange()
 
 void Processor::DeferredProgramChange::timerCallback()
 {
+    // Taking the request and installing it are one step for a state being saved on
+    // another thread: it sees the request still waiting or the program in place.
+    const std::lock_guard<std::recursive_mutex> lock (owner.programLock);
     const auto index = pending.exchange (-1);
 
     // Only the newest request counts, and only while it is still the current program.
@@ -227,6 +230,7 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
     // thread may not be installed yet: the state must hold it all the same. On the message
     // thread it is installed now; elsewhere (never the audio thread) the document is made
     // from the program's text and the current values, leaving the tree to the message thread.
+    const std::lock_guard<std::recursive_mutex> lock (programLock);
     std::unique_ptr<juce::XmlElement> document;
     const auto pending = deferredProgramChange.pendingIndex();
 
@@ -239,8 +243,6 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
         }
         else
         {
-            const std::lock_guard<std::recursive_mutex> lock (programLock);
-
             if (const auto cached = programCache.find (pending); cached != programCache.end())
             {
                 // A program visited before comes back with the edits made then. Its tree is

@@ -6,7 +6,9 @@
 
 #include "PluginHost.h"
 
+#include <algorithm>
 #include <iostream>
+#include <memory>
 
 namespace
 {
@@ -293,7 +295,11 @@ public:
         for (auto& i : instances)
             close (i);
 
+        for (auto& i : retiring)
+            close (*i);
+
         instances.clear();
+        retiring.clear();
         host.reset();
     }
 
@@ -341,6 +347,32 @@ private:
 
         instances[(size_t) n - 1] = std::move (instance);
         return true;
+    }
+
+    // JUCE 7.0.5's XEmbedComponent, which holds a module's editor window inside ours,
+    // answers a ConfigureNotify of that window with an asynchronous call on its own `this`.
+    // Deleting the editor while such a call is queued (an editor closed right after it
+    // opened) makes the call run on freed memory. A closed instance is therefore hidden at
+    // once and deleted two messages later, after every call queued before it.
+    void retire (int n)
+    {
+        auto dead = std::make_shared<Instance> (std::move (instances[(size_t) n - 1]));
+        instances[(size_t) n - 1] = {};
+
+        if (dead->window != nullptr)
+            dead->window->setVisible (false);
+
+        retiring.push_back (dead);
+
+        juce::MessageManager::callAsync ([this, dead, n]
+        {
+            juce::MessageManager::callAsync ([this, dead, n]
+            {
+                close (*dead);
+                retiring.erase (std::find (retiring.begin(), retiring.end(), dead));
+                std::cout << "closed " << n << std::endl;
+            });
+        });
     }
 
     static void close (Instance& i)
@@ -397,15 +429,14 @@ private:
 
             if (words[0] == "close" && valid)
             {
-                close (instances[(size_t) n - 1]);
-                std::cout << "closed " << n << std::endl;
+                retire (n);
             }
             else if (words[0] == "open" && n >= 1 && n <= 16)
             {
                 juce::String error;
 
                 if (valid)
-                    close (instances[(size_t) n - 1]);
+                    retire (n);
 
                 std::cout << (openInstance (n, error) ? "opened " + juce::String (n) : "error " + error) << std::endl;
             }
@@ -434,6 +465,7 @@ private:
     static constexpr int block = 512;
     std::unique_ptr<pelmoria::host::PluginHost> host;
     std::vector<Instance> instances;
+    std::vector<std::shared_ptr<Instance>> retiring;
 
     std::thread reader;
     std::atomic<bool> stopReading { false };

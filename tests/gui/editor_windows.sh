@@ -28,6 +28,7 @@ start_host() { # start_host NAME PLUGIN INSTANCES
     local fifo; fifo=$(mktemp -u); mkfifo "$fifo"
     exec 7<>"$fifo"; rm -f "$fifo"
     log="$shots/$1.log"
+    : > "$log"   # emptied here: the host's own redirection may come after the first look
     "$host" --plugin "$2" --lv2-path "$lv2dir" --instances "$3" --report <&7 > "$log" 2>&1 &
     hostpid=$!
     for _ in $(seq 1 150); do grep -q "^ready" "$log" && break; sleep 0.1; done
@@ -89,6 +90,7 @@ for format in vst3 lv2; do
     if [[ -z "$w" ]]; then
         check "$format: editor window appears at 624x697" 1
         xwininfo -root -tree >> "$shots/$format-single.log" 2>&1
+        cat "$shots/$format-single.log"
         kill "$hostpid" 2>/dev/null
         exec 7>&-
         continue
@@ -107,9 +109,15 @@ for format in vst3 lv2; do
     # "Beat" (410, 455, 76 x 26) loads an EDM program: the host sees band levels move,
     # as the program's levels arrive.
     before=$(grep -c "^param 1 Band_Level" "$shots/$format-single.log" || true)
-    xdotool mousemove --window "$w" 448 468 click 1
-    sleep 1
-    after=$(grep -c "^param 1 Band_Level" "$shots/$format-single.log" || true)
+    # (A busy machine can take the first click before the editor takes input: one more.)
+    for attempt in 1 2; do
+        xdotool mousemove --window "$w" 448 468 click 1
+        for _ in $(seq 1 15); do
+            sleep 0.2
+            after=$(grep -c "^param 1 Band_Level" "$shots/$format-single.log" || true)
+            (( after > before )) && break 2
+        done
+    done
     check "$format: a style button loads a program the host sees ($before -> $after)" "$(( after > before ? 0 : 1 ))"
 
     # A drag of the turbo knob is a change gesture for the host. (JUCE's LV2 host does
@@ -121,13 +129,20 @@ for format in vst3 lv2; do
         grep -q "^gesture-end 1 Turbo_Drive" "$shots/$format-single.log"; check "$format: knob release ends the gesture" $?
     fi
 
+    # A click on the face gives the editor the keyboard focus; on a busy machine the key
+    # can arrive before the focus, so it is sent again until the back face shows.
     xdotool windowactivate --sync "$w" 2>/dev/null || true
-    xdotool mousemove --window "$w" 600 420 click 1
-    sleep 0.3
-    xdotool key v
-    sleep 1.5
-    import -window "$w" "$shots/$format-back.png"
-    read -r r g b <<< "$(pixel "$shots/$format-back.png" 470 385)"
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$w" 600 420 click 1
+        sleep 0.3
+        xdotool key v
+        for _ in $(seq 1 10); do
+            sleep 0.3
+            import -window "$w" "$shots/$format-back.png"
+            read -r r g b <<< "$(pixel "$shots/$format-back.png" 470 385)"
+            (( r > 150 && g > 150 && b > 150 )) && break 2
+        done
+    done
     check "$format: V turns the blender around to the rating plate ($r $g $b)" "$(( r > 150 && g > 150 && b > 150 ? 0 : 1 ))"
 
     stop_host; check "$format: host quits cleanly" $?
@@ -135,7 +150,8 @@ for format in vst3 lv2; do
 
     # --- two instances, closed and reopened in either order --------------------------
     for order in "1 2" "2 1"; do
-        start_host "$format-two" "$plugin" 2; check "$format: two editors open" $?
+        start_host "$format-two" "$plugin" 2 && [[ -n "$(window_of 1)" && -n "$(window_of 2)" ]]
+        check "$format: two editors open" $?
         set -- $order
         send close "$1"
         window_gone "$1"; check "$format: editor $1 closed" $?

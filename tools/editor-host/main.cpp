@@ -177,10 +177,34 @@ public:
         setUsingNativeTitleBar (true);
         setContentOwned (editor, true);
         setResizable (false, false);
+        editorSize = { getWidth(), getHeight() };
         setVisible (true);
     }
 
     void closeButtonPressed() override { setVisible (false); }
+
+    // On a busy machine the window manager can answer the window's first mapping with a
+    // size of its own (128 x 128) after JUCE has sized the window, and JUCE takes it. The
+    // window is put back to the editor's size (a few times at most, not to fight a window
+    // manager that means it).
+    void resized() override
+    {
+        juce::DocumentWindow::resized();
+
+        if (editorSize.isOrigin() || (getWidth() == editorSize.x && getHeight() == editorSize.y))
+            return;
+
+        if (corrections++ < 5)
+            juce::MessageManager::callAsync ([self = SafePointer<EditorWindow> (this)]
+            {
+                if (self != nullptr)
+                    self->setSize (self->editorSize.x, self->editorSize.y);
+            });
+    }
+
+private:
+    juce::Point<int> editorSize;
+    int corrections = 0;
 };
 
 struct Instance

@@ -1,3 +1,4 @@
+#include "MessageLoop.h"
 #include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -233,8 +234,7 @@ TEST (SavedState, FuzzedChunks)
 
 // A host calls from its own threads while the message loop runs elsewhere: program
 // changes are installed later on the message thread, states are applied at once with
-// the message thread held off. (The loop can be started only once per process, so
-// both cases share one test.)
+// the message thread held off.
 TEST (OffMessageThread, ProgramChangeAndStateRestore)
 {
     Processor a;
@@ -256,13 +256,18 @@ TEST (OffMessageThread, ProgramChangeAndStateRestore)
     const auto savedAtFive = saveState (atFive);
     Processor edited;
 
-    std::atomic<bool> running { false };
+    // The framework's own dispatch loop can run only once per process (stopping it stops
+    // every timer for good), so the message thread steps the loop itself.
+    std::atomic<bool> running { false }, stop { false };
     auto* mm = juce::MessageManager::getInstance();
     std::thread messageThread ([&]
     {
         mm->setCurrentThreadAsMessageThread();
         running = true;
-        mm->runDispatchLoop();
+
+        while (! stop)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
     });
 
     while (! running)
@@ -310,7 +315,7 @@ TEST (OffMessageThread, ProgramChangeAndStateRestore)
     EXPECT_EQ (edited.getCurrentProgram(), 5);
     EXPECT_EQ (allValues (edited), allValues (atFive));
 
-    mm->stopDispatchLoop();
+    stop = true;
     messageThread.join();
     mm->setCurrentThreadAsMessageThread();
 }

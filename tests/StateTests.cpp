@@ -30,6 +30,41 @@ juce::MemoryBlock saveState (Processor& p)
     return block;
 }
 
+/** Runs the message loop on a thread of its own while the test's thread plays the host;
+    gives the message thread back to the test's thread when it goes. (The framework's own
+    dispatch loop can run only once per process: stopping it stops every timer for good,
+    so the thread steps the loop itself.) */
+class SteppedMessageThread
+{
+public:
+    SteppedMessageThread()
+        : thread ([this]
+          {
+              mm->setCurrentThreadAsMessageThread();
+              running = true;
+
+              while (! stop)
+                  if (! juce::dispatchNextMessageOnSystemQueue (true))
+                      juce::Thread::sleep (1);
+          })
+    {
+        while (! running)
+            std::this_thread::yield();
+    }
+
+    ~SteppedMessageThread()
+    {
+        stop = true;
+        thread.join();
+        mm->setCurrentThreadAsMessageThread();
+    }
+
+private:
+    juce::MessageManager* mm = juce::MessageManager::getInstance();
+    std::atomic<bool> running { false }, stop { false };
+    std::thread thread;
+};
+
 void setSomeValues (Processor& p)
 {
     for (int i = 0; i < 24; ++i)
@@ -256,22 +291,7 @@ TEST (OffMessageThread, ProgramChangeAndStateRestore)
     const auto savedAtFive = saveState (atFive);
     Processor edited;
 
-    // The framework's own dispatch loop can run only once per process (stopping it stops
-    // every timer for good), so the message thread steps the loop itself.
-    std::atomic<bool> running { false }, stop { false };
-    auto* mm = juce::MessageManager::getInstance();
-    std::thread messageThread ([&]
-    {
-        mm->setCurrentThreadAsMessageThread();
-        running = true;
-
-        while (! stop)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    });
-
-    while (! running)
-        std::this_thread::yield();
+    auto messageThread = std::make_unique<SteppedMessageThread>();
 
     // This thread now plays the host.
     b.setCurrentProgram (268);
@@ -315,7 +335,40 @@ TEST (OffMessageThread, ProgramChangeAndStateRestore)
     EXPECT_EQ (edited.getCurrentProgram(), 5);
     EXPECT_EQ (allValues (edited), allValues (atFive));
 
-    stop = true;
-    messageThread.join();
-    mm->setCurrentThreadAsMessageThread();
+    messageThread.reset();
+}
+
+// A host may create and destroy the plug-in on its own thread while the message thread
+// is writing host-set values into the parameter tree and its undo history: destruction
+// waits until the message thread is between messages and keeps it there.
+TEST (OffMessageThread, DestroyedWhileTheMessageThreadWritesTheTree)
+{
+    // Makes each write into the tree take a while, and tells when one has begun.
+    struct SlowWrites : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+        {
+            writing = true;
+            juce::Thread::sleep (5);
+        }
+
+        std::atomic<bool> writing { false };
+    };
+
+    const SteppedMessageThread messageThread;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SlowWrites slowWrites;
+        auto p = std::make_unique<Processor>();
+        p->state.state.addListener (&slowWrites);
+
+        for (int k = 0; k < 24; ++k)
+            setParameter (*p, ids::bandLevel (k), (float) (k % 9) - 4.0f);
+
+        while (! slowWrites.writing)
+            std::this_thread::yield();
+
+        p.reset();
+    }
 }

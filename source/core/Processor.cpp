@@ -6,7 +6,11 @@
 #include "editor/Editor.h"
 #include "presets/PresetCatalogue.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace pelmoria
 {
@@ -47,11 +51,49 @@ Processor::Processor()
 
 Processor::~Processor()
 {
+    destructionHold.holdOffMessageThread();
+
     for (auto& p : bandParameters)
         p.store (nullptr);
 
     for (auto& p : dialParameters)
         p.store (nullptr);
+}
+
+void Processor::MessageThreadHold::holdOffMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager())
+        return;
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false;
+
+    std::thread watchdog ([&]
+    {
+        std::unique_lock<std::mutex> l (m);
+
+        if (! cv.wait_for (l, std::chrono::seconds (2), [&] { return finished; }))
+            lock.abort();
+    });
+
+    held = lock.tryEnter();
+
+    {
+        const std::lock_guard<std::mutex> l (m);
+        finished = true;
+    }
+
+    cv.notify_one();
+    watchdog.join();
+}
+
+Processor::MessageThreadHold::~MessageThreadHold()
+{
+    if (held)
+        lock.exit();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLayout()

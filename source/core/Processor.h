@@ -30,6 +30,29 @@ public:
     turbo stage, driven by 30 parameters. */
 class Processor : public juce::AudioProcessor
 {
+    // Declared first, so it goes last: a host may destroy the plug-in on its own thread
+    // while the message thread runs this processor's timers (the parameter tree's flush
+    // into the undo history, a waiting program change). The destructor keeps the message
+    // thread out from its first line until every member is gone.
+    class MessageThreadHold
+    {
+    public:
+        MessageThreadHold() = default;
+        ~MessageThreadHold();
+
+        /** Off the message thread, waits until the message thread is between messages and
+            keeps it there; gives up after a while (a host that blocks its message thread
+            while it tears the plug-in down elsewhere must not hang). */
+        void holdOffMessageThread();
+
+    private:
+        juce::MessageManager::Lock lock;
+        bool held = false;
+        JUCE_DECLARE_NON_COPYABLE (MessageThreadHold)
+    };
+
+    MessageThreadHold destructionHold;
+
 public:
     static constexpr int numBands = ts::dsp::numFrequencyBands;
     static constexpr int numPrograms = 629;

@@ -35,17 +35,4 @@ for _ in $(seq 1 100); do
     sleep 0.05
 done
 
-# The window manager announces itself before it manages windows; a window mapped in
-# between can keep a wrong frame. Wait until a probe window has been given its frame.
-if command -v xlogo >/dev/null; then
-    xlogo -geometry 64x64+0+0 -name pelmoria-wm-probe >/dev/null 2>&1 &
-    probe=$!
-    for _ in $(seq 1 100); do
-        xprop -name pelmoria-wm-probe _NET_FRAME_EXTENTS 2>/dev/null | grep -q "=" && break
-        sleep 0.05
-    done
-    kill "$probe" 2>/dev/null || true
-    wait "$probe" 2>/dev/null || true
-fi
-
 "$@"

@@ -6,10 +6,7 @@
 #include "editor/Editor.h"
 #include "presets/PresetCatalogue.h"
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace pelmoria
@@ -67,26 +64,15 @@ void Processor::MessageThreadHold::holdOffMessageThread()
     if (mm == nullptr || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager())
         return;
 
-    std::mutex m;
-    std::condition_variable cv;
-    bool finished = false;
-
+    juce::WaitableEvent attemptOver;
     std::thread watchdog ([&]
     {
-        std::unique_lock<std::mutex> l (m);
-
-        if (! cv.wait_for (l, std::chrono::seconds (2), [&] { return finished; }))
+        if (! attemptOver.wait (2000))
             lock.abort();
     });
 
     held = lock.tryEnter();
-
-    {
-        const std::lock_guard<std::mutex> l (m);
-        finished = true;
-    }
-
-    cv.notify_one();
+    attemptOver.signal();
     watchdog.join();
 }
 

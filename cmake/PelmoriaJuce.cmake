@@ -121,3 +121,68 @@ endfunction()
 if(PELMORIA_PATCH_JUCE_PLUGIN_CLIENT)
     _pelmoria_patch_plugin_client()
 endif()
+
+# JUCE 7.0.5's LV2 host always loads every bundle in ~/.lv2, /usr/lib/lv2 and
+# /usr/local/lib/lv2 when it starts, whatever search path it is given later: what else is
+# installed on the machine changes what the host tools and tests see. With
+# cmake/juce-7.0.5-lv2-host-path.patch it reads LV2_PATH first, as every lilv host does,
+# and then loads only the bundles on that path. The plug-in itself hosts nothing, so only
+# the hosting code changes. Built from a copy of the module, like the wrappers above.
+option(PELMORIA_PATCH_JUCE_LV2_HOST "Build JUCE's LV2 host from a copy that honours LV2_PATH" ON)
+
+function(_pelmoria_patch_lv2_host)
+    set(patch_file "${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-lv2-host-path.patch")
+    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+
+    get_target_property(sources juce_audio_processors INTERFACE_SOURCES)
+    set(main_sources ${sources})
+    list(FILTER main_sources INCLUDE REGEX "/juce_audio_processors\\.cpp$")
+    list(GET main_sources 0 main_source)
+    get_filename_component(module_dir "${main_source}" DIRECTORY)
+
+    set(staging "${CMAKE_BINARY_DIR}/juce-patch-staging")
+    # A folder of its own: only this module is to be found there by every target.
+    set(patched "${CMAKE_BINARY_DIR}/juce-patched-host")
+    file(REMOVE_RECURSE "${staging}")
+    file(COPY "${module_dir}" DESTINATION "${staging}")
+
+    find_program(PELMORIA_PATCH_EXECUTABLE patch REQUIRED)
+    execute_process(
+        COMMAND "${PELMORIA_PATCH_EXECUTABLE}" -p1 --forward --batch --silent -i "${patch_file}"
+        WORKING_DIRECTORY "${staging}"
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE output)
+
+    if(NOT result EQUAL 0)
+        file(REMOVE_RECURSE "${staging}")
+        set(message "cmake/juce-7.0.5-lv2-host-path.patch does not apply to ${module_dir}:\n${output}")
+
+        if(PELMORIA_SYSTEM_JUCE)
+            message(FATAL_ERROR "${message}")
+        endif()
+
+        message(WARNING "${message}\nBuilding JUCE's LV2 host from the unpatched checkout.")
+        return()
+    endif()
+
+    file(GLOB_RECURSE staged RELATIVE "${staging}" "${staging}/*")
+
+    foreach(file IN LISTS staged)
+        configure_file("${staging}/${file}" "${patched}/${file}" COPYONLY)
+    endforeach()
+
+    file(REMOVE_RECURSE "${staging}")
+
+    list(TRANSFORM sources REPLACE "^${module_dir}/" "${patched}/juce_audio_processors/")
+    set_target_properties(juce_audio_processors PROPERTIES INTERFACE_SOURCES "${sources}")
+
+    # Every header of the module is then found in the copy as well, in every target of the
+    # project: one header reached by two paths would be compiled twice into one unit.
+    include_directories(BEFORE "${patched}")
+    message(STATUS "JUCE's LV2 host built from ${patched}/juce_audio_processors (reads LV2_PATH)")
+endfunction()
+
+if(PELMORIA_PATCH_JUCE_LV2_HOST)
+    _pelmoria_patch_lv2_host()
+endif()

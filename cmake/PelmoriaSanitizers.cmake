@@ -20,6 +20,17 @@ if(PELMORIA_SANITIZERS)
     message(STATUS "Pelmoria's own sources are built with -fsanitize=${_pelmoria_sanitizer_list}")
 endif()
 
+# ThreadSanitizer must see every access, the framework's included, or it reports races
+# that are not there: with PELMORIA_SANITIZE_EVERYTHING the options apply to every source
+# of every target (scripts/tsan.sh).
+option(PELMORIA_SANITIZE_EVERYTHING "Instrument the JUCE modules too, not only Pelmoria's own sources" OFF)
+
+if(PELMORIA_SANITIZERS AND PELMORIA_SANITIZE_EVERYTHING)
+    add_compile_options(${PELMORIA_SANITIZER_COMPILE_OPTIONS})
+    add_link_options(${PELMORIA_SANITIZER_LINK_OPTIONS})
+    message(STATUS "Every source is built with -fsanitize=${_pelmoria_sanitizer_list}")
+endif()
+
 # Instruments the target's sources that belong to the project (not generated ones, not the
 # framework's), and links programs and modules with the sanitizer runtimes.
 function(pelmoria_sanitize target)

@@ -14,7 +14,10 @@ packages=(
 )
 
 if [[ "${1:-}" == "--with-tests" ]]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox xdotool imagemagick x11-utils x11-apps)
+    # lv2-dev and x42-plugins: the suite runs beside other LV2 bundles installed system-wide,
+    # as on a musician's machine, and must not see them.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox xdotool imagemagick x11-utils x11-apps
+        lv2-dev x42-plugins)
 fi
 
 missing=()

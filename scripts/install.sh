@@ -22,11 +22,22 @@ cp -R "$artefacts/VST3/Pelmoria.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/Pelmoria.lv2" "$HOME/.lv2/"
 echo "Installed $HOME/.vst3/Pelmoria.vst3 and $HOME/.lv2/Pelmoria.lv2"
 
+# The batch tool where a shell finds it.
+bin="$HOME/.local/bin"
+mkdir -p "$bin"
+install -m 755 "$build/tools/render/pelmoria-render" "$bin/pelmoria-render"
+echo "Installed $bin/pelmoria-render"
+case ":$PATH:" in
+    *":$bin:"*) ;;
+    *) echo "Note: $bin is not on your PATH; add it (for example in ~/.profile: export PATH=\"\$HOME/.local/bin:\$PATH\")" \
+            "to run pelmoria-render by name." ;;
+esac
+
 echo
 echo "== lv2info $uri"
 lv2info "$uri" | sed -n "1,12p"
 
-render="$build/tools/render/pelmoria-render"
+render="$bin/pelmoria-render"
 for plugin in "$HOME/.vst3/Pelmoria.vst3" "$uri"; do
     echo
     echo "== Band 13 at +6 dB, a 734.93 Hz tone through $plugin"

@@ -96,6 +96,11 @@ TEST (AudioThread, ProgramChangeOffTheMessageThreadDoesNotAllocate)
 
     std::thread audio ([&]
     {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        p->processBlock (buffer, midi); // this is the audio thread
+
         const CountAllocations counting;
         p->setCurrentProgram (268);
         p->setCurrentProgram (30);

@@ -62,6 +62,8 @@ juce::AudioFormat* formatNamed (juce::AudioFormatManager& formats, const juce::S
     return nullptr;
 }
 
+void writeBuffer (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits);
+
 // Noise with most of its energy low, so that any equaliser setting changes it.
 void writeNoise (const juce::File& file, double rate, int channels, int bits, int length, int seed = 1)
 {
@@ -79,6 +81,12 @@ void writeNoise (const juce::File& file, double rate, int channels, int bits, in
         }
     }
 
+    writeBuffer (file, buffer, rate, bits);
+}
+
+void writeBuffer (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits)
+{
+    const int channels = buffer.getNumChannels(), length = buffer.getNumSamples();
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     auto* format = formatNamed (formats, file.getFileExtension().substring (1).toLowerCase());
@@ -395,6 +403,36 @@ TEST (RenderTool, BatchProblems)
         { "SettingsFileMissing",
           [&] (const Scratch& s) { return juce::StringArray { "--output-dir", out (s), "--settings", (s / "none.xml").getFullPathName(), in (s) }; },
           false, { "none.xml cannot be used", "does not exist" }, {} },
+
+        { "WavCutInItsHeader",
+          [&] (const Scratch& s)
+          {
+              writeNoise (s / "whole.wav", 48000.0, 2, 16, 48000);
+              (s / "in/cut.wav").replaceWithData (bytesOf (s / "whole.wav").getData(), 100);
+              return juce::StringArray { "--output-dir", out (s), in (s) };
+          },
+          false, { "in/cut.wav: holds no audio", "2 done, 0 skipped, 1 failed" }, { "a.wav", "b.flac" } },
+
+        { "WavCutInItsSamples",
+          [&] (const Scratch& s)
+          {
+              writeNoise (s / "whole.wav", 48000.0, 2, 16, 48000);
+              (s / "in/cut.wav").replaceWithData (bytesOf (s / "whole.wav").getData(), 2000);
+              return juce::StringArray { "--output-dir", out (s), in (s) };
+          },
+          false, { "in/cut.wav: cut short: its header promises 48000 samples", "2 done, 0 skipped, 1 failed" }, { "a.wav", "b.flac" } },
+
+        { "NonFiniteOutputIsNotDone",
+          [&] (const Scratch& s)
+          {
+              // A float file holding NaN samples: at its defaults the plug-in passes them on.
+              juce::AudioBuffer<float> bad (1, 4800);
+              bad.clear();
+              bad.setSample (0, 2400, std::numeric_limits<float>::quiet_NaN());
+              writeBuffer (s / "in/nan.wav", bad, 48000.0, 32);
+              return juce::StringArray { "--output-dir", out (s), in (s) };
+          },
+          false, { "in/nan.wav: the plug-in put out 1 non-finite sample", "2 done, 0 skipped, 1 failed" }, { "a.wav", "b.flac" } },
 
         { "UnknownPreset",
           [&] (const Scratch& s) { return juce::StringArray { "--output-dir", out (s), "--preset", "Kazoo_Solo", in (s) }; },

@@ -1,11 +1,14 @@
 // Loads the built VST3 and LV2 modules through JUCE's own plug-in hosting and checks
 // them from the host's side: none of the plug-in's classes are linked in here.
 
+#include "MessageLoop.h"
 #include "PluginHost.h"
 #include "ProgramLevels.h"
 #include "SignalTestUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace pelmoria;
 
@@ -435,6 +438,128 @@ TEST_P (HostedPlugin, StateTakenRightAfterAProgramChangeHoldsIt)
             EXPECT_NEAR (host::findParameter (*fresh, bandId (b))->getValue(), (c.levels[(size_t) b] + 16.0f) / 32.0f, 1e-4f) << bandId (b);
 
         EXPECT_NEAR (host::findParameter (*fresh, "Lows")->getValue(), (2.5f + 6.0f) / 12.0f, 1e-4f) << "programs leave the range dials";
+    }
+}
+
+// A parameter's value as the plug-in itself reports it in its saved state (-100 if absent).
+float reportedValue (juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    juce::MemoryBlock chunk;
+    plugin.getStateInformation (chunk);
+    const auto document = host::findPluginDocument (chunk, "Pelmoria");
+    const auto* entry = document != nullptr ? document->getChildByAttribute ("id", id) : nullptr;
+    return entry != nullptr ? (float) entry->getDoubleAttribute ("value") : -100.0f;
+}
+
+// The last change wins: whatever a host does right after a program change, from a thread
+// that is not the plug-in's message thread, is not overwritten by the program landing later.
+// JUCE's VST3 host hands parameter changes over in the next block, in the order of their
+// indices (the program parameter last), so the thread streams a block after each change.
+TEST_P (HostedPlugin, AChangeRightAfterAProgramChangeStays)
+{
+    // JUCE 7.0.5's VST3 host sends a parameter's value back to the plug-in from its own
+    // cache of what the plug-in reported during the program change, after the host's newer
+    // change: the order is the host's to keep there. Its LV2 host keeps it.
+    if (juce::String (GetParam().name) == "VST3")
+        GTEST_SKIP() << "JUCE's VST3 host reorders the changes";
+
+    prepareStereo();
+    const auto index = hostIndexOf (*plugin, highPass.program);
+    ASSERT_GE (index, 0);
+    auto* bandOne = host::findParameter (*plugin, bandId (0));
+    ASSERT_NE (bandOne, nullptr);
+    const float wanted = (5.0f + 16.0f) / 32.0f; // +5 dB, where the program puts -16
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+
+    std::thread programThread ([&] { plugin->setCurrentProgram (index); });
+    programThread.join();
+
+    // JUCE's VST3 host hands a program change to the plug-in on its message thread, when
+    // it next passes parameter changes on (saving a state does that at once); the change
+    // that follows comes from the host's audio thread right after.
+    juce::MemoryBlock unused;
+    plugin->getStateInformation (unused);
+
+    std::thread audioThread ([&]
+    {
+        bandOne->setValueNotifyingHost (wanted);
+        plugin->processBlock (buffer, midi);
+    });
+    audioThread.join();
+    test::runMessageLoop (200);
+
+    EXPECT_NEAR (bandOne->getValue(), wanted, 1e-4f);
+    EXPECT_NEAR (reportedValue (*plugin, bandId (0)), 5.0f, 0.01f);
+    // The program itself did land: its other bands are in place.
+    EXPECT_NEAR (reportedValue (*plugin, bandId (1)), highPass.levels[1], 0.01f);
+    EXPECT_NEAR (reportedValue (*plugin, bandId (9)), highPass.levels[9], 0.01f);
+}
+
+TEST_P (HostedPlugin, AStateRestoredRightAfterAProgramChangeStays)
+{
+    // JUCE 7.0.5's LV2 host writes its own control-port values over a restored state.
+    if (juce::String (GetParam().name) == "LV2")
+        GTEST_SKIP() << "JUCE's LV2 host keeps its port values over a restored state";
+
+    prepareStereo();
+    setPlain (bandId (0), 7.0f);
+    setPlain ("Mids", -3.0f);
+    juce::MemoryBlock chunk;
+    plugin->getStateInformation (chunk);
+    setPlain (bandId (0), 0.0f);
+
+    const auto index = hostIndexOf (*plugin, highPass.program);
+    ASSERT_GE (index, 0);
+
+    // The host's program change comes from its own thread; its state restore, which JUCE's
+    // hosting makes on the message thread, follows at once.
+    std::thread hostThread ([&] { plugin->setCurrentProgram (index); });
+    hostThread.join();
+    plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    test::runMessageLoop (200);
+
+    EXPECT_NEAR (reportedValue (*plugin, bandId (0)), 7.0f, 0.01f);
+    EXPECT_NEAR (reportedValue (*plugin, bandId (5)), 0.0f, 0.01f) << "none of the program's levels";
+    EXPECT_NEAR (reportedValue (*plugin, "mids"), -3.0f, 0.01f);
+}
+
+// The turbo switch holds off or on: a host's in-between value is taken as one of them, the
+// state holds that, and a restore brings it back.
+TEST_P (HostedPlugin, TheTurboSwitchHoldsWhatAStateRestores)
+{
+    prepareStereo();
+    auto* turbo = host::findParameter (*plugin, "Turbo Enabled");
+    ASSERT_NE (turbo, nullptr);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    const auto settle = [&]
+    {
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        test::runMessageLoop (50);
+    };
+
+    for (const auto& [first, second] : { std::pair { 0.44f, 0.92f }, std::pair { 0.7f, 0.08f }, std::pair { 0.49f, 0.51f } })
+    {
+        SCOPED_TRACE (juce::String (first) + " then " + juce::String (second));
+        const float held = first < 0.5f ? 0.0f : 1.0f;
+        turbo->setValueNotifyingHost (first);
+        settle();
+        EXPECT_EQ (reportedValue (*plugin, "turbo-enabled"), held);
+
+        juce::MemoryBlock chunk;
+        plugin->getStateInformation (chunk);
+        turbo->setValueNotifyingHost (second);
+        settle();
+        EXPECT_EQ (reportedValue (*plugin, "turbo-enabled"), 1.0f - held);
+
+        plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        settle();
+        EXPECT_EQ (reportedValue (*plugin, "turbo-enabled"), held);
     }
 }
 

@@ -212,3 +212,28 @@ TEST (CurrentRangeValue, EditsAreUndoable)
     EXPECT_TRUE (p.undoManager.undo());
     EXPECT_EQ (plainValue (p, "mids"), 0.0f);
 }
+
+// The turbo switch holds off or on, never a host's in-between value: what a host reads
+// back, what the audio thread acts on and what a saved state holds agree.
+TEST (TurboEnabled, SnapsToOffOrOn)
+{
+    struct Case { float set; float expected; };
+
+    for (const auto& c : { Case { 0.0f, 0.0f }, Case { 0.08f, 0.0f }, Case { 0.44f, 0.0f }, Case { 0.4999f, 0.0f },
+                           Case { 0.5f, 1.0f }, Case { 0.51f, 1.0f }, Case { 0.95f, 1.0f }, Case { 1.0f, 1.0f } })
+    {
+        SCOPED_TRACE (c.set);
+        Processor p;
+        auto* turbo = p.state.getParameter (ids::turboEnabled);
+        turbo->setValueNotifyingHost (c.set);
+
+        EXPECT_EQ (turbo->getValue(), c.expected);
+        EXPECT_EQ (plainValue (p, ids::turboEnabled), c.expected);
+
+        const auto document = settings::createDocument (p.state);
+        ASSERT_NE (document, nullptr);
+        const auto* entry = document->getChildByAttribute ("id", ids::turboEnabled);
+        ASSERT_NE (entry, nullptr);
+        EXPECT_EQ ((float) entry->getDoubleAttribute ("value"), c.expected);
+    }
+}

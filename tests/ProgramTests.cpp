@@ -1,9 +1,11 @@
+#include "MessageLoop.h"
 #include "ProcessorTestUtils.h"
 
 #include "presets/PresetCatalogue.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace pelmoria;
@@ -198,3 +200,70 @@ TEST (Programs, IndicesAreClamped)
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (bandLevels (p)[0], 1.0f) << "program 0 installed";
 }
+
+// The last change wins, whatever the thread: a value set or a state restored right after a
+// program change is not overwritten when the program lands.
+namespace
+{
+constexpr int highPassProgram = 268; // every band of the lows at -16 dB
+
+struct OrderCase
+{
+    const char* name;
+    bool fromAudioThread;  // the program change comes from the thread that processes audio
+    bool restoreState;     // then a state restore instead of a parameter set
+};
+
+class LastChangeWins : public testing::TestWithParam<OrderCase> {};
+} // namespace
+
+TEST_P (LastChangeWins, AfterAProgramChange)
+{
+    const auto& c = GetParam();
+    auto p = makePrepared();
+    juce::MemoryBlock saved;
+    {
+        Processor source;
+        setParameter (source, ids::bandLevel (0), 7.0f);
+        source.getStateInformation (saved);
+    }
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        buffer.clear();
+
+        if (c.fromAudioThread)
+            p->processBlock (buffer, midi);
+
+        p->setCurrentProgram (highPassProgram);
+
+        if (c.restoreState)
+            p->setStateInformation (saved.getData(), (int) saved.getSize());
+        else
+            setParameter (*p, ids::bandLevel (0), 5.0f);
+
+        p->processBlock (buffer, midi);
+        done = true;
+    });
+
+    // The message loop runs while the host's thread works, as in a host.
+    while (! done)
+        test::runMessageLoop (5);
+
+    host.join();
+    test::runMessageLoop (200);
+
+    EXPECT_FLOAT_EQ (plainValue (*p, ids::bandLevel (0)), c.restoreState ? 7.0f : 5.0f);
+    EXPECT_FLOAT_EQ (plainValue (*p, ids::bandLevel (1)), c.restoreState ? 0.0f : -16.0f)
+        << (c.restoreState ? "the restored state has none of the program" : "the program landed");
+}
+
+INSTANTIATE_TEST_SUITE_P (Programs, LastChangeWins, testing::Values (
+    OrderCase { "ParameterAfterAProgramFromAHostThread",  false, false },
+    OrderCase { "ParameterAfterAProgramFromTheAudioThread", true, false },
+    OrderCase { "StateAfterAProgramFromAHostThread",      false, true },
+    OrderCase { "StateAfterAProgramFromTheAudioThread",   true, true }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });

@@ -125,8 +125,10 @@ void Biquad::processSamples (float* samples, int numSamples) noexcept
     settleState();
 }
 
-void Biquad::settleState() noexcept
+bool Biquad::settleState() noexcept
 {
+    const bool finite = std::isfinite (s1) && std::isfinite (s2);
+
     const auto settle = [] (float& v)
     {
         if (! (v < -1.0e-8f || v > 1.0e-8f) || ! std::isfinite (v))
@@ -135,5 +137,6 @@ void Biquad::settleState() noexcept
 
     settle (s1);
     settle (s2);
+    return finite;
 }
 } // namespace pelmoria

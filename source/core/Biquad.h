@@ -64,8 +64,9 @@ public:
     void processSamples (float* samples, int numSamples) noexcept;
 
     /** After a block: flushes tiny state values to zero and clears a state that is
-        no longer finite, so one bad input sample cannot latch the filter. */
-    void settleState() noexcept;
+        no longer finite, so one bad input sample cannot latch the filter. Returns
+        false when the state had to be cleared for not being finite. */
+    bool settleState() noexcept;
 
     juce::SpinLock lock;
     BiquadCoefficients coefficients;

@@ -39,6 +39,7 @@ void EqBand::prepare (double newSampleRate, int numChannels)
     filters.push_back (std::make_unique<Biquad>());
 
     sampleRate = newSampleRate;
+    representable.store (isRepresentableAt (frequency, sampleRate));
     angle = FilterAngle::of (sampleRate, frequency);
     gain.exchange (1.0f);
     applyGain (1.0f);

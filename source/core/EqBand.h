@@ -57,6 +57,17 @@ public:
 
     bool isGliding() const noexcept { return glideRemaining > 0; }
 
+    /** Whether the band's frequency lies below half the sample rate it was prepared
+        for. A band that cannot be represented at the current rate leaves the sound as
+        it is: it never filters and does not count as active. */
+    bool isRepresentable() const noexcept { return representable.load (std::memory_order_relaxed); }
+
+    /** Whether a band of this frequency can be represented at a sample rate. */
+    static bool isRepresentableAt (float frequency, double sampleRate) noexcept
+    {
+        return (double) frequency < 0.5 * sampleRate;
+    }
+
     /** Log gain at the glide's current point. */
     float currentLogGain() const noexcept;
 
@@ -80,6 +91,8 @@ public:
     bool filtering = false;
 
 private:
+    std::atomic<bool> representable { true };
+
     BiquadCoefficients makeGlideCoefficients (float g) const noexcept;
 
     FilterAngle angle;

@@ -67,6 +67,11 @@ TurboEnabledParameter::TurboEnabledParameter()
 
 TurboEnabledParameter::~TurboEnabledParameter() = default;
 
+float TurboEnabledParameter::getValue() const
+{
+    return get() ? 1.0f : 0.0f;
+}
+
 TheDialSelectorParameter::TheDialSelectorParameter()
     : juce::AudioParameterInt (juce::ParameterID { ids::dialSelector, versionHint }, "Dial Selector", 0, 2, 1)
 {

@@ -53,12 +53,18 @@ private:
     TurboState& turbo;
 };
 
-/** Switches the turbo stage on and off; read by the audio thread through its raw value. */
+/** Switches the turbo stage on and off; read by the audio thread through its raw value.
+    Its value is always off or on: a host's in-between value counts as off below one half
+    and as on from there, and reads back as such, so what a host reads is what a saved
+    state restores. */
 class TurboEnabledParameter : public juce::AudioParameterBool
 {
 public:
     TurboEnabledParameter();
     ~TurboEnabledParameter() override;
+
+private:
+    float getValue() const override;
 };
 
 /** Which range dial the front panel's large dial and the keys act on: 0, 1 or 2. */

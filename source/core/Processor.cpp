@@ -48,7 +48,7 @@ Processor::Processor()
 
 Processor::~Processor()
 {
-    destructionHold.holdOffMessageThread();
+    destructionHold.holdOffMessageThread (2000);
 
     for (auto& p : bandParameters)
         p.store (nullptr);
@@ -57,23 +57,24 @@ Processor::~Processor()
         p.store (nullptr);
 }
 
-void Processor::MessageThreadHold::holdOffMessageThread()
+bool Processor::MessageThreadHold::holdOffMessageThread (int timeoutMs)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
 
     if (mm == nullptr || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager())
-        return;
+        return true;
 
     juce::WaitableEvent attemptOver;
     std::thread watchdog ([&]
     {
-        if (! attemptOver.wait (2000))
+        if (! attemptOver.wait (timeoutMs))
             lock.abort();
     });
 
     held = lock.tryEnter();
     attemptOver.signal();
     watchdog.join();
+    return held;
 }
 
 Processor::MessageThreadHold::~MessageThreadHold()
@@ -141,11 +142,28 @@ void Processor::prepareToPlay (double sampleRate, int)
     landOnFirstBlock = true;
 }
 
-void Processor::releaseResources() {}
+void Processor::releaseResources()
+{
+    // Playback has stopped: a program change still waiting lands now rather than behind
+    // the host's back later (a host often tears the plug-in down next).
+    if (deferredProgramChange.pendingIndex() < 0)
+        return;
+
+    MessageThreadHold hold;
+
+    if (hold.holdOffMessageThread (programChangeWaitMs))
+        deferredProgramChange.installPending();
+}
+
+bool Processor::isAudioThread() const noexcept
+{
+    return audioThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId();
+}
 
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
 
     processBands (buffer);
     turbo.process (buffer, turboEnabledValue != nullptr && turboEnabledValue->load() != 0.0f);
@@ -185,10 +203,23 @@ void Processor::setCurrentProgram (int index)
 
     currentProgram.store (index);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        installProgram (index);
-    else
-        deferredProgramChange.request (index);
+    // The program lands now wherever that is safe, so whatever the host does next comes
+    // after it. Only the audio thread, which must never wait, leaves it to the message
+    // thread, and so does a thread that finds the message thread busy for long.
+    if (juce::MessageManager::existsAndIsCurrentThread() || ! isAudioThread())
+    {
+        MessageThreadHold hold;
+
+        if (hold.holdOffMessageThread (programChangeWaitMs))
+        {
+            const std::lock_guard<std::recursive_mutex> lock (programLock);
+            deferredProgramChange.cancel();
+            installProgram (index);
+            return;
+        }
+    }
+
+    deferredProgramChange.request (index);
 }
 
 void Processor::installProgram (int index)
@@ -228,24 +259,72 @@ void Processor::stateWasReplaced()
 
 Processor::DeferredProgramChange::DeferredProgramChange (Processor& p) : owner (p)
 {
+    for (auto* parameter : owner.getParameters())
+        parameter->addListener (this);
+
     startTimer (30);
 }
 
 Processor::DeferredProgramChange::~DeferredProgramChange()
 {
     stopTimer();
+
+    for (auto* parameter : owner.getParameters())
+        parameter->removeListener (this);
+}
+
+void Processor::DeferredProgramChange::request (int index) noexcept
+{
+    laterChanges.store (0);
+    pending.store (index);
+}
+
+void Processor::DeferredProgramChange::parameterValueChanged (int parameterIndex, float newValue)
+{
+    // Any thread. Only what comes after a request and is not the program's own counts.
+    const auto thisThread = juce::Thread::getCurrentThreadId();
+    const auto installing = installer.load();
+
+    if (installing == thisThread || (pending.load() < 0 && installing == nullptr))
+        return;
+
+    if (! juce::isPositiveAndBelow (parameterIndex, maxParameters))
+        return;
+
+    laterValues[(size_t) parameterIndex].store (newValue);
+    laterChanges.fetch_or (std::uint32_t { 1 } << parameterIndex);
 }
 
 void Processor::DeferredProgramChange::timerCallback()
 {
+    installPending();
+}
+
+void Processor::DeferredProgramChange::installPending()
+{
     // Taking the request and installing it are one step for a state being saved on
     // another thread: it sees the request still waiting or the program in place.
     const std::lock_guard<std::recursive_mutex> lock (owner.programLock);
+
+    if (pending.load() < 0)
+        return;
+
+    installer.store (juce::Thread::getCurrentThreadId());
     const auto index = pending.exchange (-1);
 
     // Only the newest request counts, and only while it is still the current program.
     if (index >= 0 && index == owner.currentProgram.load())
         owner.installProgram (index);
+
+    // Values set after the request are newer than the program: they stay.
+    const auto later = laterChanges.exchange (0);
+    const auto& parameters = owner.getParameters();
+
+    for (int i = 0; i < juce::jmin (maxParameters, parameters.size()); ++i)
+        if ((later & (std::uint32_t { 1 } << i)) != 0)
+            parameters[i]->setValueNotifyingHost (laterValues[(size_t) i].load());
+
+    installer.store (nullptr);
 }
 
 const juce::String Processor::getProgramName (int index) { return "Preset " + juce::String (index + 1); }
@@ -384,7 +463,7 @@ void Processor::updateBandLevel (unsigned int bandIndex)
     }
 
     bandGains[bandIndex].store (g);
-    activeBands[bandIndex].store (true);
+    activeBands[bandIndex].store (bands[bandIndex]->isRepresentable());
     bands[bandIndex]->gain.exchange (g);
 }
 
@@ -459,6 +538,11 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
     for (int b = 0; b < numBands; ++b)
     {
         auto& band = *bands[(size_t) b];
+
+        // Above half the sample rate a band has nothing to act on.
+        if (! band.isRepresentable())
+            continue;
+
         const float g = band.gain.load (std::memory_order_relaxed);
 
         if (g != band.target)
@@ -490,6 +574,7 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
     auto* const* channels = buffer.getArrayOfWritePointers();
     std::array<bool, numBands> rungOut {};
     rungOut.fill (true);
+    bool statesFinite = true;
 
     for (int c0 = 0; c0 < numChannels; c0 += 2)
     {
@@ -520,13 +605,13 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
             const auto& section = cascade[(size_t) j];
 
             f0.s1 = section.s1[0]; f0.s2 = section.s2[0];
-            f0.settleState();
+            statesFinite = f0.settleState() && statesFinite;
             rungOut[(size_t) j] = rungOut[(size_t) j] && hasRungOut (f0);
 
             if (c1 != c0)
             {
                 f1.s1 = section.s1[1]; f1.s2 = section.s2[1];
-                f1.settleState();
+                statesFinite = f1.settleState() && statesFinite;
                 rungOut[(size_t) j] = rungOut[(size_t) j] && hasRungOut (f1);
                 f1.lock.exit();
             }
@@ -537,6 +622,23 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
 
     for (int j = 0; j < numActive; ++j)
         leaveCascadeIfRungOut (*bands[(size_t) cascadeBands[(size_t) j]], rungOut[(size_t) j]);
+
+    if (! statesFinite)
+        silenceNonFinite (buffer, numChannels);
+}
+
+void Processor::silenceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    // A filter whose state stopped being finite has been cleared and starts afresh with
+    // the next block; what it has already put out in this one never reaches the host.
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
 }
 
 void Processor::leaveCascadeIfRungOut (EqBand& band, bool statesRungOut) noexcept
@@ -656,6 +758,8 @@ void Processor::processGlides (juce::AudioBuffer<float>& buffer, int numActive) 
         pos += length;
     }
 
+    bool statesFinite = true;
+
     for (int j = 0; j < numActive; ++j)
     {
         auto& band = bandAt (j);
@@ -665,13 +769,16 @@ void Processor::processGlides (juce::AudioBuffer<float>& buffer, int numActive) 
         {
             auto& f = *band.filters[(size_t) c];
             f.coefficients = band.coefficients;
-            f.settleState();
+            statesFinite = f.settleState() && statesFinite;
             rungOut = rungOut && hasRungOut (f);
             f.lock.exit();
         }
 
         leaveCascadeIfRungOut (band, rungOut);
     }
+
+    if (! statesFinite)
+        silenceNonFinite (buffer, numChannels);
 }
 } // namespace pelmoria
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -42,8 +43,10 @@ class Processor : public juce::AudioProcessor
 
         /** Off the message thread, waits until the message thread is between messages and
             keeps it there; gives up after a while (a host that blocks its message thread
-            while it tears the plug-in down elsewhere must not hang). */
-        void holdOffMessageThread();
+            while it tears the plug-in down elsewhere must not hang). Returns whether this
+            thread may now touch what belongs to the message thread: it is held, it is
+            the message thread (or has it locked already), or there is none. */
+        bool holdOffMessageThread (int timeoutMs);
 
     private:
         juce::MessageManager::Lock lock;
@@ -75,6 +78,10 @@ public:
         rounding noise that loud material keeps stirring up in them. */
     static constexpr float ringOutLevel = 1.0e-5f;
     static constexpr double ringOutSeconds = 0.2;
+
+    /** How long a program change off the message thread waits for the message thread
+        before it leaves the program to it. */
+    static constexpr int programChangeWaitMs = 250;
 
     /** Saved states larger than this are not read. */
     static constexpr int maxStateBytes = (int) settings::maxDocumentBytes;
@@ -127,6 +134,10 @@ public:
     /** Called after the parameter tree has been replaced: an open editor re-binds. */
     void stateWasReplaced();
 
+    /** Something newer than a program change still waiting for the message thread has
+        replaced every value (a loaded settings file): the program change is dropped. */
+    void discardPendingProgramChange() noexcept { deferredProgramChange.cancel(); }
+
     /** Band stage: rebuilds the filters for a sample rate and channel count. */
     void prepareBands (double sampleRate, int numInputChannels);
 
@@ -158,29 +169,50 @@ public:
     std::unique_ptr<VizData> vizData;
 
 private:
-    // Program changes that arrive off the message thread (a host may send them from its
-    // audio thread) are handed over through one atomic and installed by this timer on
-    // the message thread.
-    class DeferredProgramChange : private juce::Timer
+    // Program changes that arrive on the audio thread (a host's program parameter) cannot
+    // wait for the message thread: they are handed over through one atomic and installed
+    // by this timer on the message thread. The last change wins: a parameter set on any
+    // thread after the request keeps its value when the program lands.
+    class DeferredProgramChange : private juce::Timer,
+                                  private juce::AudioProcessorParameter::Listener
     {
     public:
         explicit DeferredProgramChange (Processor& owner);
         ~DeferredProgramChange() override;
-        void request (int index) noexcept { pending.store (index); }
+        void request (int index) noexcept;
         int pendingIndex() const noexcept { return pending.load(); }
         void cancel() noexcept { pending.store (-1); }
 
+        /** Installs a waiting request now. The caller holds the message thread. */
+        void installPending();
+
     private:
+        static constexpr int maxParameters = 32;
+
         void timerCallback() override;
+        void parameterValueChanged (int parameterIndex, float newValue) override;
+        void parameterGestureChanged (int, bool) override {}
+
         Processor& owner;
         std::atomic<int> pending { -1 };
+
+        // Parameters set since the request (one bit each) and the values they were set to.
+        std::atomic<std::uint32_t> laterChanges { 0 };
+        std::array<std::atomic<float>, maxParameters> laterValues {};
+
+        // The thread installing a program; its own parameter sets are the program's.
+        std::atomic<juce::Thread::ThreadID> installer { nullptr };
     };
+
+    /** Whether the calling thread is the one that last processed audio. */
+    bool isAudioThread() const noexcept;
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     void landGlides() noexcept;
     void processGlides (juce::AudioBuffer<float>& buffer, int numActive) noexcept;
     static void leaveCascadeIfRungOut (EqBand& band, bool statesRungOut) noexcept;
+    static void silenceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
     double glideTime = glideSeconds;
     std::atomic<int> glideLength { 1 };
@@ -189,6 +221,9 @@ private:
     // Set by prepareToPlay: no audio has gone through the filters since, so whatever
     // was set in the meantime takes effect with the first block, without a glide.
     bool landOnFirstBlock = false;
+
+    // The thread that ran the last block: a program change from it cannot wait.
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
 
     // Guards the program cache and the swapping of the parameter tree against a state being
     // saved from another thread while a program change waits. Never taken on the audio thread.

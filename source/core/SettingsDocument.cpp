@@ -107,6 +107,8 @@ juce::String loadFromFile (Processor& processor, const juce::File& file)
     if (! tree.isValid())
         return "it holds no settings";
 
+    // The file is newer than any program change still waiting to land.
+    processor.discardPendingProgramChange();
     apply (processor, tree);
     return {};
 }

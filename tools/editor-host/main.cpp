@@ -18,7 +18,7 @@ constexpr const char* usage = R"(usage: pelmoria-editor-host --plugin <bundle.vs
   --lv2-path DIR      also look for LV2 bundles in DIR (repeatable)
   --instances N       open N instances, each in its own window (default 1)
   --signal KIND       music (default), noise or none
-  --program N         select factory program N on every instance
+  --program N         select factory program N (0-based, as pelmoria-render) on every instance
   --set ID=VALUE      set a parameter on every instance (repeatable)
   --quit-after S      quit after S seconds (default: run until "quit" or end of input)
   --report            print parameter changes and gestures as the host sees them
@@ -215,6 +215,18 @@ struct Instance
     std::unique_ptr<EditorWindow> window;
 };
 
+// Selects factory program `program` (0-based) as the render tool does: by the program the
+// plug-in names for that number, whatever the format lists it as.
+void selectProgram (juce::AudioPluginInstance& plugin, int program)
+{
+    const auto index = pelmoria::host::hostIndexOfProgram (plugin, program);
+
+    if (index >= 0)
+        plugin.setCurrentProgram (index);
+    else
+        std::cerr << "The plug-in offers no program " << program << std::endl;
+}
+
 bool parse (int argc, char** argv, Options& o, juce::String& error)
 {
     for (int i = 1; i < argc; ++i)
@@ -340,7 +352,7 @@ private:
         instance.plugin->prepareToPlay (rate, block);
 
         if (options.program >= 0)
-            instance.plugin->setCurrentProgram (options.program);
+            selectProgram (*instance.plugin, options.program);
 
         for (const auto& s : options.sets)
             if (auto* p = pelmoria::host::findParameter (*instance.plugin, s.upToFirstOccurrenceOf ("=", false, false).trim()))
@@ -466,7 +478,7 @@ private:
             }
             else if (words[0] == "program" && valid && instances[(size_t) n - 1].plugin != nullptr)
             {
-                instances[(size_t) n - 1].plugin->setCurrentProgram (words[2].getIntValue());
+                selectProgram (*instances[(size_t) n - 1].plugin, words[2].getIntValue());
                 std::cout << "program " << n << " " << words[2] << std::endl;
             }
             else if (words[0] == "values" && valid && instances[(size_t) n - 1].plugin != nullptr)

@@ -1,6 +1,8 @@
 #include "Batch.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -15,11 +17,36 @@ namespace pelmoria::render
 namespace
 {
 // Set by SIGINT or SIGTERM: workers stop, remove their unfinished files and take no more.
-volatile std::sig_atomic_t stopRequested = 0;
+// Lock-free, so the handler may set it and every worker thread read it.
+std::atomic<int> stopRequested { 0 };
+static_assert (std::atomic<int>::is_always_lock_free);
 
 extern "C" void requestStop (int)
 {
-    stopRequested = 1;
+    const auto savedErrno = errno;
+    stopRequested.store (1, std::memory_order_relaxed);
+    errno = savedErrno;
+}
+
+// Names for unfinished files: unique within the process without a shared random generator.
+std::atomic<juce::uint32> temporaryCounter { 0 };
+
+juce::String temporaryNameFor (const juce::File& output)
+{
+    return "." + output.getFileName() + ".partial-" + juce::String ((int) getpid()) + "-"
+           + juce::String (temporaryCounter.fetch_add (1) + 1);
+}
+
+// The bytes a file of uncompressed samples needs for what its header promises, or -1 for
+// formats whose size says nothing about their length.
+juce::int64 bytesPromised (const juce::AudioFormatReader& reader)
+{
+    const auto name = reader.getFormatName();
+
+    if (! (name.containsIgnoreCase ("wav") || name.containsIgnoreCase ("aiff")) || reader.bitsPerSample == 0)
+        return -1;
+
+    return reader.lengthInSamples * (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
 }
 
 const juce::StringArray audioExtensions { "wav", "wave", "aif", "aiff", "flac", "ogg" };
@@ -227,6 +254,15 @@ Result render (Shared& shared, Slot& slot, const Item& item, juce::AudioFormatMa
 
     in.release(); // the reader owns it now
 
+    // A file cut short still has its header: reading past its end gives silence, which
+    // must not pass for the sound of the file.
+    if (reader->lengthInSamples == 0)
+        return failed ("holds no audio (cut short, or empty)");
+
+    if (const auto promised = bytesPromised (*reader); promised > 0 && item.input.getSize() < promised)
+        return failed ("cut short: its header promises " + juce::String (reader->lengthInSamples) + " samples, but the file holds only "
+                       + juce::String (item.input.getSize()) + " bytes");
+
     const int channels = (int) reader->numChannels;
     const double rate = reader->sampleRate;
     const auto length = reader->lengthInSamples;
@@ -272,8 +308,7 @@ Result render (Shared& shared, Slot& slot, const Item& item, juce::AudioFormatMa
         return failed ("cannot create the folder " + folder.getFullPathName());
 
     // Written under a temporary name beside the output and renamed once complete.
-    const auto temporary = folder.getChildFile ("." + item.output.getFileName() + ".partial-"
-                                                + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    const auto temporary = folder.getChildFile (temporaryNameFor (item.output));
     std::unique_ptr<juce::OutputStream> stream (temporary.createOutputStream().release());
 
     if (stream == nullptr)
@@ -318,7 +353,7 @@ Result render (Shared& shared, Slot& slot, const Item& item, juce::AudioFormatMa
     {
         const int n = (int) std::min<juce::int64> (chunk, length - pos);
 
-        if (stopRequested != 0)
+        if (stopRequested.load() != 0)
         {
             ok = false;
             why = "interrupted; nothing written";
@@ -346,6 +381,25 @@ Result render (Shared& shared, Slot& slot, const Item& item, juce::AudioFormatMa
 
             for (int c = 0; c < channels; ++c)
                 audio.copyFrom (c, start, buffer, c, 0, m);
+        }
+
+        // NaN or infinite samples would be clipped to full scale by the writer.
+        juce::int64 bad = 0;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto* samples = audio.getReadPointer (c);
+
+            for (int i = 0; i < n; ++i)
+                bad += std::isfinite (samples[i]) ? 0 : 1;
+        }
+
+        if (bad > 0)
+        {
+            ok = false;
+            why = "the plug-in put out " + plural ((int) std::min<juce::int64> (bad, 1 << 30), "non-finite sample")
+                  + " near second " + juce::String ((double) pos / rate, 1) + "; nothing written";
+            break;
         }
 
         if (! writer->writeFromAudioSampleBuffer (audio, 0, n))
@@ -533,7 +587,7 @@ int runBatch (const BatchOptions& o, const Sound& sound)
             juce::AudioFormatManager formats;
             formats.registerBasicFormats();
 
-            for (auto i = running.next++; i < running.items.size() && stopRequested == 0; i = running.next++)
+            for (auto i = running.next++; i < running.items.size() && stopRequested.load() == 0; i = running.next++)
             {
                 auto result = render (running, *slot, running.items[i], formats);
                 slot->length = 0;
@@ -587,7 +641,7 @@ int runBatch (const BatchOptions& o, const Sound& sound)
     show();
     progress.erase();
 
-    if (stopRequested != 0)
+    if (stopRequested.load() != 0)
         std::cout << "interrupted: " << (total - (size_t) (counts[0] + counts[1] + counts[2])) << " file(s) not started\n";
 
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
@@ -599,6 +653,6 @@ int runBatch (const BatchOptions& o, const Sound& sound)
 
     // Instances go before the host, here on the message thread.
     slots.clear();
-    return stopRequested != 0 ? 130 : counts[(int) Outcome::failed] > 0 ? 1 : 0;
+    return stopRequested.load() != 0 ? 130 : counts[(int) Outcome::failed] > 0 ? 1 : 0;
 }
 } // namespace pelmoria::render

@@ -253,6 +253,17 @@ std::unique_ptr<juce::XmlElement> findPluginDocument (const juce::MemoryBlock& h
     return nullptr;
 }
 
+int hostIndexOfProgram (juce::AudioProcessor& plugin, int program)
+{
+    const auto name = "Preset " + juce::String (program + 1);
+
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        if (plugin.getProgramName (i) == name)
+            return i;
+
+    return -1;
+}
+
 bool selectProgram (juce::AudioPluginInstance& plugin, int program, const juce::String& programText,
                     int timeoutMs, juce::String& error)
 {
@@ -264,16 +275,11 @@ bool selectProgram (juce::AudioPluginInstance& plugin, int program, const juce::
         return false;
     }
 
-    const auto name = "Preset " + juce::String (program + 1);
-    int hostIndex = -1;
-
-    for (int i = 0; i < plugin.getNumPrograms() && hostIndex < 0; ++i)
-        if (plugin.getProgramName (i) == name)
-            hostIndex = i;
+    const auto hostIndex = hostIndexOfProgram (plugin, program);
 
     if (hostIndex < 0)
     {
-        error = "the plug-in offers no program " + juce::String (program) + " (\"" + name + "\")";
+        error = "the plug-in offers no program " + juce::String (program) + " (\"Preset " + juce::String (program + 1) + "\")";
         return false;
     }
 

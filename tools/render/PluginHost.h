@@ -59,6 +59,11 @@ double rmsDecibels (const juce::AudioBuffer<float>& buffer, int startSample = 0)
     form, the VST3 host in its XML, the LV2 host in its Turtle text. Null if there is none. */
 std::unique_ptr<juce::XmlElement> findPluginDocument (const juce::MemoryBlock& hostState, const juce::String& rootTag);
 
+/** The host's index of Pelmoria's factory program `program` (0-based): the program the
+    plug-in names "Preset <program + 1>" (JUCE's LV2 host lists presets by label, so the two
+    differ). -1 if the plug-in offers none. */
+int hostIndexOfProgram (juce::AudioProcessor& plugin, int program);
+
 /** Selects Pelmoria's factory program `program` (0-based), whose settings document is
     `programText`, and makes sure it is in place before the caller processes anything.
     The host index is the one the plug-in names "Preset <program + 1>" (JUCE's LV2 host

@@ -44,20 +44,17 @@ endfunction()
 # is otherwise (with a warning).
 option(PELMORIA_PATCH_JUCE_PLUGIN_CLIENT "Build the plug-in wrappers from a copy of JUCE's module with Pelmoria's state bounds checks" ON)
 
-function(_pelmoria_patch_plugin_client)
-    set(patch_file "${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-plugin-client-state-bounds.patch")
+# Copies a JUCE module folder into `patched` with a patch applied. The copy is patched in a
+# staging folder first and only files whose content differs are copied over, so that
+# re-configuring rebuilds nothing. Sets `result_var` to TRUE when the patched copy is there;
+# a patch that does not apply stops the configuration for the installed JUCE, and is left
+# out with a warning (`what` names what is then built unpatched) for a JUCE checkout.
+function(_pelmoria_patched_module_copy module_dir patch_name patched what result_var)
+    set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${patch_name}")
     set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+    set(${result_var} FALSE PARENT_SCOPE)
 
-    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-    list(FILTER sources INCLUDE REGEX "/juce_audio_plugin_client_VST3\\.cpp$")
-    list(GET sources 0 vst3_source)
-    get_filename_component(module_dir "${vst3_source}" DIRECTORY)
-    get_filename_component(modules_dir "${module_dir}" DIRECTORY)
-
-    # Patch a fresh copy in a staging folder, then copy only the files whose content differs,
-    # so that re-configuring does not rebuild the wrappers.
     set(staging "${CMAKE_BINARY_DIR}/juce-patch-staging")
-    set(patched "${CMAKE_BINARY_DIR}/juce-patched")
     file(REMOVE_RECURSE "${staging}")
     file(COPY "${module_dir}" DESTINATION "${staging}")
 
@@ -71,13 +68,13 @@ function(_pelmoria_patch_plugin_client)
 
     if(NOT result EQUAL 0)
         file(REMOVE_RECURSE "${staging}")
-        set(message "cmake/juce-7.0.5-plugin-client-state-bounds.patch does not apply to ${module_dir}:\n${output}")
+        set(message "cmake/${patch_name} does not apply to ${module_dir}:\n${output}")
 
         if(PELMORIA_SYSTEM_JUCE)
             message(FATAL_ERROR "${message}")
         endif()
 
-        message(WARNING "${message}\nBuilding the plug-in wrappers from the unpatched checkout.")
+        message(WARNING "${message}\nBuilding ${what} from the unpatched checkout.")
         return()
     endif()
 
@@ -88,6 +85,22 @@ function(_pelmoria_patch_plugin_client)
     endforeach()
 
     file(REMOVE_RECURSE "${staging}")
+    set(${result_var} TRUE PARENT_SCOPE)
+endfunction()
+
+function(_pelmoria_patch_plugin_client)
+    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    list(FILTER sources INCLUDE REGEX "/juce_audio_plugin_client_VST3\\.cpp$")
+    list(GET sources 0 vst3_source)
+    get_filename_component(module_dir "${vst3_source}" DIRECTORY)
+
+    set(patched "${CMAKE_BINARY_DIR}/juce-patched")
+    _pelmoria_patched_module_copy("${module_dir}" juce-7.0.5-plugin-client-state-bounds.patch "${patched}"
+        "the plug-in wrappers" applied)
+
+    if(NOT applied)
+        return()
+    endif()
 
     foreach(kind VST3 LV2 Standalone Unity VST AU AUv3 AAX)
         if(TARGET juce_audio_plugin_client_${kind})
@@ -131,48 +144,20 @@ endif()
 option(PELMORIA_PATCH_JUCE_LV2_HOST "Build JUCE's LV2 host from a copy that honours LV2_PATH" ON)
 
 function(_pelmoria_patch_lv2_host)
-    set(patch_file "${CMAKE_CURRENT_LIST_DIR}/juce-7.0.5-lv2-host-path.patch")
-    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
-
     get_target_property(sources juce_audio_processors INTERFACE_SOURCES)
     set(main_sources ${sources})
     list(FILTER main_sources INCLUDE REGEX "/juce_audio_processors\\.cpp$")
     list(GET main_sources 0 main_source)
     get_filename_component(module_dir "${main_source}" DIRECTORY)
 
-    set(staging "${CMAKE_BINARY_DIR}/juce-patch-staging")
     # A folder of its own: only this module is to be found there by every target.
     set(patched "${CMAKE_BINARY_DIR}/juce-patched-host")
-    file(REMOVE_RECURSE "${staging}")
-    file(COPY "${module_dir}" DESTINATION "${staging}")
+    _pelmoria_patched_module_copy("${module_dir}" juce-7.0.5-lv2-host-path.patch "${patched}"
+        "JUCE's LV2 host" applied)
 
-    find_program(PELMORIA_PATCH_EXECUTABLE patch REQUIRED)
-    execute_process(
-        COMMAND "${PELMORIA_PATCH_EXECUTABLE}" -p1 --forward --batch --silent -i "${patch_file}"
-        WORKING_DIRECTORY "${staging}"
-        RESULT_VARIABLE result
-        OUTPUT_VARIABLE output
-        ERROR_VARIABLE output)
-
-    if(NOT result EQUAL 0)
-        file(REMOVE_RECURSE "${staging}")
-        set(message "cmake/juce-7.0.5-lv2-host-path.patch does not apply to ${module_dir}:\n${output}")
-
-        if(PELMORIA_SYSTEM_JUCE)
-            message(FATAL_ERROR "${message}")
-        endif()
-
-        message(WARNING "${message}\nBuilding JUCE's LV2 host from the unpatched checkout.")
+    if(NOT applied)
         return()
     endif()
-
-    file(GLOB_RECURSE staged RELATIVE "${staging}" "${staging}/*")
-
-    foreach(file IN LISTS staged)
-        configure_file("${staging}/${file}" "${patched}/${file}" COPYONLY)
-    endforeach()
-
-    file(REMOVE_RECURSE "${staging}")
 
     list(TRANSFORM sources REPLACE "^${module_dir}/" "${patched}/juce_audio_processors/")
     set_target_properties(juce_audio_processors PROPERTIES INTERFACE_SOURCES "${sources}")

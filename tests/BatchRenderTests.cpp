@@ -303,6 +303,9 @@ TEST (RenderTool, PresetNames)
         { "Edm_Kick_Pun",           14, {} },
         { "edm_kick",               -1, { "fits 5 presets", "EDM_Kick_Click_Body", "EDM_Kick_Sub_Boom" } },
         { "EDM_Kick_Punchy_Atack",  -1, { "no preset is named", "EDM_Kick_Punchy_Attack" } },
+        { "EDM: Kick Punchy Attack", 14, {} },
+        { "edm: kick punchy att",   14, {} },
+        { "EDM: Kick Punchy Atack", -1, { "no preset is named", "EDM: Kick Punchy Attack  (EDM_Kick_Punchy_Attack)" } },
     };
 
     for (const auto& c : cases)

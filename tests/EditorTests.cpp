@@ -189,6 +189,8 @@ TEST_F (EditorTest, ContextMenuItems)
         { Editor::aboutItem, "About Pelmoria", true },
         { Editor::saveXmlItem, "Save XML", true },
         { Editor::loadXmlItem, "Load XML", true },
+        { Editor::previousPresetItem, "Previous Preset", true },
+        { Editor::nextPresetItem, "Next Preset", true },
         { Editor::resetItem, "Reset to Default", true },
         { Editor::toggleViewItem, "Toggle Front/Back View", true },
         { Editor::undoItem, "Undo", true },
@@ -239,6 +241,33 @@ TEST_F (EditorTest, ContextMenuItems)
     editor->handleMenuResult (0);
     editor->handleMenuResult (12345);
     EXPECT_EQ (processor->state.copyState().toXmlString(), before);
+}
+
+// "[" and "]" (and the menu's Previous / Next Preset) step through the current program's
+// style, wrapping round inside it.
+TEST_F (EditorTest, PresetStepsStayInTheStyle)
+{
+    struct Case { int from; int key; int expected; };
+
+    for (const auto& c : { Case { 0, ']', 1 }, Case { 0, '[', 129 }, Case { 129, ']', 0 },
+                           Case { 130, '[', 260 }, Case { 628, ']', 498 }, Case { 498, '[', 628 }, Case { 300, ']', 301 } })
+    {
+        SCOPED_TRACE (juce::String (c.from) + " " + juce::String::charToString ((juce::juce_wchar) c.key));
+        processor->setCurrentProgram (c.from);
+        processor->undoManager.clearUndoHistory();
+        EXPECT_TRUE (press (c.key));
+        EXPECT_EQ (processor->getCurrentProgram(), c.expected);
+    }
+
+    // The menu's items do the same, and the program's values arrive.
+    processor->setCurrentProgram (268);
+    const auto before = value (ids::bandLevel (0));
+    editor->handleMenuResult (Editor::nextPresetItem);
+    EXPECT_EQ (processor->getCurrentProgram(), 269);
+    EXPECT_NE (value (ids::bandLevel (0)), before);
+    editor->handleMenuResult (Editor::previousPresetItem);
+    EXPECT_EQ (processor->getCurrentProgram(), 268);
+    EXPECT_EQ (value (ids::bandLevel (0)), before);
 }
 
 TEST_F (EditorTest, UndoWithNothingRecordedDoesNothing)

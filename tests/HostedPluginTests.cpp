@@ -88,11 +88,40 @@ juce::String bandId (int band)
     return "band-level-" + juce::String (band + 1).paddedLeft ('0', 2);
 }
 
-// The host's index of a factory program: JUCE's LV2 host lists presets by label.
+// The factory programs' names by number as an LV2 host reads them: the label of each
+// preset `<URI:presetN>` in the built bundle's manifest.
+const juce::StringArray& programLabels()
+{
+    static const juce::StringArray labels = []
+    {
+        juce::StringArray result;
+
+        for (int i = 0; i < 629; ++i)
+            result.add ({});
+        const auto manifest = juce::File (PELMORIA_TEST_LV2_BUNDLE).getChildFile ("manifest.ttl").loadFileAsString();
+        const juce::String head ("<" PELMORIA_TEST_LV2_URI ":preset");
+
+        for (int from = manifest.indexOf (head); from >= 0; from = manifest.indexOf (from + 1, head))
+        {
+            const auto number = manifest.substring (from + head.length()).getIntValue();
+            const auto block = manifest.substring (from, manifest.indexOf (from, " ."));
+            const auto label = block.fromFirstOccurrenceOf ("rdfs:label \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+
+            if (juce::isPositiveAndNotGreaterThan (number, 629))
+                result.set (number - 1, label);
+        }
+
+        return result;
+    }();
+    return labels;
+}
+
+// The host's index of a factory program, found by its name (JUCE's LV2 host lists presets
+// in an order of its own).
 int hostIndexOf (juce::AudioProcessor& plugin, int program)
 {
     for (int i = 0; i < plugin.getNumPrograms(); ++i)
-        if (plugin.getProgramName (i) == "Preset " + juce::String (program + 1))
+        if (plugin.getProgramName (i) == programLabels()[program])
             return i;
 
     return -1;
@@ -152,20 +181,37 @@ TEST_P (HostedPlugin, ThirtyParametersInOrder)
     EXPECT_LE (hostOwn.size(), 2) << hostOwn.joinIntoString (", ").toStdString();
 }
 
-TEST_P (HostedPlugin, ProgramsAreOffered)
+TEST_P (HostedPlugin, ProgramsAreOfferedByName)
 {
     ASSERT_EQ (plugin->getNumPrograms(), 629);
 
-    // JUCE's LV2 host lists presets by label, so compare the whole set of names.
-    juce::StringArray names, expected;
+    // The bundle's labels, by number: the style and the preset's own name, each one unique.
+    const auto& labels = programLabels();
+    EXPECT_EQ (labels[0], "EDM: Bass Clear Defined");
+    EXPECT_EQ (labels[180], "Hip-hop: Tight Lowend Defined Mids"); // Hip-Hop_-Tight_Lowend_Defined_Mids
+    EXPECT_EQ (labels[240], "Hip-hop: Trap Vocal Lift 043");
+    EXPECT_EQ (labels[445], "Pop: Radio Ready");                   // Pop-_Radio_Ready
+    EXPECT_EQ (labels[600], "Rock: Snare Crack Enhancer 098");
+
+    juce::StringArray unique (labels);
+    unique.removeDuplicates (false);
+    unique.removeEmptyStrings();
+    EXPECT_EQ (unique.size(), 629);
+
+    // VST3 keeps the plug-in's order; JUCE's LV2 host lists presets in its own, so compare
+    // the whole set of names there.
+    juce::StringArray names;
 
     for (int i = 0; i < 629; ++i)
-    {
         names.add (plugin->getProgramName (i));
-        expected.add ("Preset " + juce::String (i + 1));
+
+    if (juce::String (GetParam().name) == "VST3")
+    {
+        EXPECT_EQ (names, labels);
     }
 
     names.sort (false);
+    auto expected = labels;
     expected.sort (false);
     EXPECT_EQ (names, expected);
 }
@@ -295,11 +341,7 @@ TEST_P (HostedPlugin, ProgramChangeInstallsThePreset)
     // Program 268 is an aggressive high-pass. The plug-in installs a program that
     // arrives off its message thread there, so give it a moment.
     // JUCE's LV2 host lists presets by label, so select it by its name.
-    int hostIndex = -1;
-    for (int i = 0; i < plugin->getNumPrograms() && hostIndex < 0; ++i)
-        if (plugin->getProgramName (i) == "Preset 269")
-            hostIndex = i;
-
+    const int hostIndex = hostIndexOf (*plugin, highPass.program);
     ASSERT_GE (hostIndex, 0);
     plugin->setCurrentProgram (hostIndex);
     double db = 0.0;
@@ -321,16 +363,6 @@ namespace
 class HostedJumps : public HostedPlugin
 {
 protected:
-    int programNamed (const juce::String& name)
-    {
-        // JUCE's LV2 host lists presets by label: look programs up by name.
-        for (int i = 0; i < plugin->getNumPrograms(); ++i)
-            if (plugin->getProgramName (i) == name)
-                return i;
-
-        return -1;
-    }
-
     void setLevels (int firstBand, int lastBand, float db)
     {
         for (int b = firstBand; b <= lastBand; ++b)
@@ -368,8 +400,8 @@ protected:
 TEST_P (HostedJumps, ProgramChangeFromFlatToHardCutsDoesNotClick)
 {
     prepareStereo();
-    const int flat = programNamed ("Preset 266");   // EQ_Flat_Response
-    const int lowPass = programNamed ("Preset 271"); // EQ_Low-Pass_Filter_(Aggressive_Cut)
+    const int flat = hostIndexOf (*plugin, 265);    // EQ_Flat_Response
+    const int lowPass = hostIndexOf (*plugin, 270); // EQ_Low-Pass_Filter_(Aggressive_Cut)
     ASSERT_GE (flat, 0);
     ASSERT_GE (lowPass, 0);
 
@@ -620,6 +652,27 @@ TEST (HostedLv2, DescriptionNamesItsMakersAddresses)
 
     EXPECT_EQ (shown ("Author Email"), "mailto:" PELMORIA_TEST_MAKER_EMAIL) << lines.joinIntoString ("\n");
     EXPECT_EQ (shown ("Author Homepage"), PELMORIA_TEST_MAKER_URL) << lines.joinIntoString ("\n");
+}
+
+// A host that lists presets (lv2info reads them through lilv) shows them by name.
+TEST (HostedLv2, PresetsAreListedByName)
+{
+    juce::ChildProcess lv2info;
+    ASSERT_TRUE (lv2info.start (juce::StringArray { "env", "LV2_PATH=" + lv2Folder, "lv2info", PELMORIA_TEST_LV2_URI }));
+    juce::StringArray lines;
+    lines.addLines (lv2info.readAllProcessOutput());
+    const auto start = lines.indexOf ("\tPresets: ");
+    ASSERT_GE (start, 0) << lines.joinIntoString ("\n");
+
+    juce::StringArray shown;
+
+    for (int i = start + 1; i < lines.size() && lines[i].startsWith ("\t   "); ++i)
+        shown.add (lines[i].trim());
+
+    auto expected = programLabels();
+    shown.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (shown, expected);
 }
 
 TEST (HostedLv2, UnknownUriIsReported)

@@ -69,7 +69,7 @@ TEST (Processor, Programs)
     EXPECT_EQ (p.getNumPrograms(), 629);
     EXPECT_EQ (p.getCurrentProgram(), 0);
 
-    for (auto [index, name] : std::vector<std::pair<int, const char*>> { { 0, "Preset 1" }, { 628, "Preset 629" }, { -1, "Preset 0" } })
+    for (auto [index, name] : std::vector<std::pair<int, const char*>> { { 0, "EDM: Bass Clear Defined" }, { -1, "" }, { 629, "" } })
         EXPECT_EQ (p.getProgramName (index), name);
 }
 

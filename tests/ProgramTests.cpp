@@ -267,3 +267,38 @@ INSTANTIATE_TEST_SUITE_P (Programs, LastChangeWins, testing::Values (
     OrderCase { "StateAfterAProgramFromAHostThread",      false, true },
     OrderCase { "StateAfterAProgramFromTheAudioThread",   true, true }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// Preset names as hosts show them: readable, with the style first, and one name each.
+TEST (Catalogue, TidyNames)
+{
+    struct Case { const char* raw; int style; const char* tidy; };
+
+    for (const auto& c : { Case { "EDM_Bass_Clear_Defined", 0, "Bass Clear Defined" },
+                           Case { "Hip-Hop_-Tight_Lowend_Defined_Mids", 1, "Tight Lowend Defined Mids" },
+                           Case { "Trap_Vocal_Lift_043", 1, "Trap Vocal Lift 043" },
+                           Case { "Pop-_Radio_Ready", 3, "Radio Ready" },
+                           Case { "EQ_Airy_(High-End_Shelf_Boost)", 2, "Airy (High-End Shelf Boost)" },
+                           Case { "EQ_Additive_EQ_(Gentle_Boost)", 2, "Additive EQ (Gentle Boost)" },
+                           Case { "Rock_Subtle_liveness", 4, "Subtle liveness" },
+                           Case { "pelmoria_rock_variant_11", 4, "Pelmoria Rock Variant 11" },
+                           Case { "A__B_-_C-_D_", 0, "A B - C - D" },
+                           Case { "_-Rock_", 4, "Rock" },
+                           Case { "Rock", 4, "Rock" } })
+        EXPECT_EQ (psets::tidyPresetName (c.raw, c.style), juce::String (c.tidy)) << c.raw;
+}
+
+TEST (Catalogue, EveryProgramHasItsOwnName)
+{
+    juce::StringArray names;
+
+    for (int p = 0; p < psets::numPresets; ++p)
+    {
+        const auto name = psets::programName (p);
+        EXPECT_TRUE (name.startsWith (psets::styleName (psets::styleOfProgram (p)) + ": ")) << name;
+        EXPECT_FALSE (name.contains ("_") || name.contains ("  ") || name.endsWith (" ") || name.endsWith ("-")) << name;
+        names.add (name);
+    }
+
+    names.removeDuplicates (false);
+    EXPECT_EQ (names.size(), psets::numPresets);
+}

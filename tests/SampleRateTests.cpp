@@ -209,3 +209,54 @@ TEST (AnyRate, ABandNextToHalfTheRateGlidesStably)
                 ASSERT_LT (std::abs (buffer.getSample (c, i)), 100.0f) << "block " << n;
     }
 }
+
+// The 20 Hz shelf keeps its corner at the highest rates: at +16 dB it lifts a 20 Hz sine by
+// its half gain (+8 dB) at 48 kHz and at 384 kHz alike, and glides there without a jump.
+TEST (AnyRate, TheLowestBandIsAccurateAtHighRates)
+{
+    for (double rate : { 48000.0, 96000.0, 192000.0, 384000.0 })
+    {
+        auto p = makePrepared (rate);
+        setParameter (*p, ids::bandLevel (0), 16.0f);
+        juce::AudioBuffer<float> input (2, (int) (4 * rate));
+        fillSine (input, 20.0, rate);
+        juce::MidiBuffer midi;
+        EXPECT_NEAR (measureGainDb (input, 512, [&] (auto& b) { p->processBlock (b, midi); }), 8.0, 0.3) << rate << " Hz";
+    }
+}
+
+TEST (AnyRate, TheLowestBandGlidesAndRingsOutAtHighRates)
+{
+    auto p = makePrepared (384000.0);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, 512);
+    const double rate = 384000.0;
+    double phase = 0.0;
+    float largestStep = 0.0f, previous = 0.0f;
+
+    for (int n = 0; n < 3000; ++n)
+    {
+        if (n == 100) setParameter (*p, ids::bandLevel (0), 16.0f);
+        if (n == 1000) setParameter (*p, ids::bandLevel (0), -16.0f);
+        if (n == 2000) setParameter (*p, ids::bandLevel (0), 0.0f);
+
+        for (int i = 0; i < 512; ++i, phase += 20.0 / rate)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * phase));
+
+        p->processBlock (buffer, midi);
+
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto v = buffer.getSample (0, i);
+            ASSERT_TRUE (std::isfinite (v));
+            if (n > 0 || i > 0) largestStep = std::max (largestStep, std::abs (v - previous));
+            previous = v;
+        }
+    }
+
+    // A 20 Hz sine at +16 dB moves by well under 1e-3 per sample at 384 kHz; a jump in the
+    // response would show as a step far above that.
+    EXPECT_LT (largestStep, 2.0e-3f);
+    EXPECT_FALSE (p->activeBands[0].load()) << "back at 0 dB the band leaves the cascade";
+}

@@ -1,5 +1,6 @@
 #include "Biquad.h"
 
+#include <array>
 #include <cmath>
 
 namespace pelmoria
@@ -36,7 +37,10 @@ BiquadCoefficients BiquadCoefficients::peak (double sampleRate, double frequency
     return peak (FilterAngle::of (sampleRate, frequency), q, gain);
 }
 
-BiquadCoefficients BiquadCoefficients::lowShelf (const FilterAngle& angle, double q, float gain) noexcept
+namespace
+{
+// The low shelf's unnormalised terms: numerator n0..n2, denominator d0..d2.
+std::array<double, 6> lowShelfTerms (const FilterAngle& angle, double q, float gain) noexcept
 {
     const auto A = std::max (0.0f, std::sqrt (gain));
     const auto aminus1 = A - 1.0;
@@ -45,12 +49,26 @@ BiquadCoefficients BiquadCoefficients::lowShelf (const FilterAngle& angle, doubl
     const auto beta = angle.sine * std::sqrt (A) / q;
     const auto aminus1TimesCoso = aminus1 * coso;
 
-    return normalise (A * (aplus1 - aminus1TimesCoso + beta),
-                      A * 2.0 * (aminus1 - aplus1 * coso),
-                      A * (aplus1 - aminus1TimesCoso - beta),
-                      aplus1 + aminus1TimesCoso + beta,
-                      -2.0 * (aminus1 + aplus1 * coso),
-                      aplus1 + aminus1TimesCoso - beta);
+    return { A * (aplus1 - aminus1TimesCoso + beta),
+             A * 2.0 * (aminus1 - aplus1 * coso),
+             A * (aplus1 - aminus1TimesCoso - beta),
+             aplus1 + aminus1TimesCoso + beta,
+             -2.0 * (aminus1 + aplus1 * coso),
+             aplus1 + aminus1TimesCoso - beta };
+}
+} // namespace
+
+BiquadCoefficients BiquadCoefficients::lowShelf (const FilterAngle& angle, double q, float gain) noexcept
+{
+    const auto t = lowShelfTerms (angle, q, gain);
+    return normalise (t[0], t[1], t[2], t[3], t[4], t[5]);
+}
+
+PreciseCoefficients PreciseCoefficients::lowShelf (const FilterAngle& angle, double q, float gain) noexcept
+{
+    const auto t = lowShelfTerms (angle, q, gain);
+    const auto a = 1.0 / t[3];
+    return { t[0] * a, t[1] * a, t[2] * a, t[4] * a, t[5] * a };
 }
 
 BiquadCoefficients BiquadCoefficients::highShelf (const FilterAngle& angle, double q, float gain) noexcept

@@ -38,6 +38,16 @@ struct BiquadCoefficients
     bool operator!= (const BiquadCoefficients& o) const noexcept { return ! operator== (o); }
 };
 
+/** The same coefficients in double precision, for a section whose corner lies so low
+    against the sample rate that single precision would move it (the 20 Hz shelf at
+    384 kHz). */
+struct PreciseCoefficients
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+
+    static PreciseCoefficients lowShelf (const FilterAngle& angle, double q, float gain) noexcept;
+};
+
 /** One channel's transposed-direct-form-II section with its own spin lock.
 
     Every operation that touches the coefficients or the state holds `lock`. The

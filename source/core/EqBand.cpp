@@ -1,5 +1,6 @@
 #include "EqBand.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmoria
@@ -40,6 +41,8 @@ void EqBand::prepare (double newSampleRate, int numChannels)
 
     sampleRate = newSampleRate;
     representable.store (isRepresentableAt (frequency, sampleRate));
+    precise = shape == BandShape::LowShelf && frequency / sampleRate < preciseBelowRelativeFrequency;
+    preciseStates.assign ((size_t) std::max (1, numChannels), { 0.0, 0.0 });
     angle = FilterAngle::of (sampleRate, frequency);
     gain.exchange (1.0f);
     applyGain (1.0f);
@@ -55,9 +58,18 @@ void EqBand::prepare (double newSampleRate, int numChannels)
     filtering = false;
 }
 
+PreciseCoefficients EqBand::makePreciseCoefficients (float g) const noexcept
+{
+    return PreciseCoefficients::lowShelf (angle, q, g);
+}
+
 void EqBand::applyGain (float g) noexcept
 {
     coefficients = makeCoefficients (g);
+
+    if (precise)
+        preciseCoefficients = makePreciseCoefficients (g);
+
 
     for (auto& f : filters)
         f->setCoefficients (coefficients);
@@ -69,6 +81,81 @@ void EqBand::resetFilters() noexcept
 {
     for (auto& f : filters)
         f->reset();
+
+    for (auto& state : preciseStates)
+        state = { 0.0, 0.0 };
+}
+
+bool EqBand::processPrecisely (float* const* channels, int numChannels, int numSamples, int segment) noexcept
+{
+    numChannels = std::min (numChannels, (int) preciseStates.size());
+
+    for (int pos = 0; pos < numSamples;)
+    {
+        int length = std::min (segment, numSamples - pos);
+        auto from = preciseCoefficients;
+        auto to = preciseCoefficients;
+
+        if (isGliding())
+        {
+            length = std::min (length, glideRemaining);
+            coefficients = advanceGlide (length);
+            to = makePreciseCoefficients (isGliding() ? lastGain : target);
+        }
+
+        const auto n = (double) length;
+        const PreciseCoefficients step { (to.b0 - from.b0) / n, (to.b1 - from.b1) / n, (to.b2 - from.b2) / n,
+                                         (to.a1 - from.a1) / n, (to.a2 - from.a2) / n };
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* x = channels[c] + pos;
+            auto [s1, s2] = preciseStates[(size_t) c];
+            auto k = from;
+
+            for (int i = 0; i < length; ++i)
+            {
+                k.b0 += step.b0; k.b1 += step.b1; k.b2 += step.b2; k.a1 += step.a1; k.a2 += step.a2;
+                const double in = x[i];
+                const double out = k.b0 * in + s1;
+                s1 = k.b1 * in - k.a1 * out + s2;
+                s2 = k.b2 * in - k.a2 * out;
+                x[i] = (float) out;
+            }
+
+            preciseStates[(size_t) c] = { s1, s2 };
+        }
+
+        preciseCoefficients = to;
+        pos += length;
+    }
+
+    bool finite = true;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& state = preciseStates[(size_t) c];
+
+        if (! std::isfinite (state[0]) || ! std::isfinite (state[1]))
+        {
+            state = { 0.0, 0.0 };
+            finite = false;
+        }
+    }
+
+    for (auto& f : filters)
+        f->coefficients = coefficients;
+
+    return finite;
+}
+
+bool EqBand::preciseStatesBelow (float level) const noexcept
+{
+    for (const auto& state : preciseStates)
+        if (std::abs (state[0]) > level || std::abs (state[1]) > level)
+            return false;
+
+    return true;
 }
 
 float EqBand::currentLogGain() const noexcept

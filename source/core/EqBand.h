@@ -2,6 +2,7 @@
 
 #include "Biquad.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -62,6 +63,21 @@ public:
         it is: it never filters and does not count as active. */
     bool isRepresentable() const noexcept { return representable.load (std::memory_order_relaxed); }
 
+    /** Whether the band filters in double precision, outside the single-precision cascade:
+        a low shelf whose corner lies this low against the sample rate (20 Hz from about
+        200 kHz on), where single-precision coefficients would move it. */
+    bool isPrecise() const noexcept { return precise; }
+    static constexpr double preciseBelowRelativeFrequency = 1.0e-4;
+
+    /** Audio thread: filters every channel of a precise band in place over the block,
+        gliding as the cascade does (straight lines between exact points every
+        `segment` samples). Returns false if a state stopped being finite (it is
+        cleared). */
+    bool processPrecisely (float* const* channels, int numChannels, int numSamples, int segment) noexcept;
+
+    /** Whether every channel's double-precision state is below `level`. */
+    bool preciseStatesBelow (float level) const noexcept;
+
     /** Whether a band of this frequency can be represented at a sample rate. */
     static bool isRepresentableAt (float frequency, double sampleRate) noexcept
     {
@@ -92,6 +108,13 @@ public:
 
 private:
     std::atomic<bool> representable { true };
+
+    // The double-precision section of a precise band: its coefficients now, and one state
+    // pair per channel (sized by prepare).
+    bool precise = false;
+    PreciseCoefficients preciseCoefficients;
+    std::vector<std::array<double, 2>> preciseStates;
+    PreciseCoefficients makePreciseCoefficients (float g) const noexcept;
 
     BiquadCoefficients makeGlideCoefficients (float g) const noexcept;
 

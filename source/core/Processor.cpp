@@ -327,7 +327,7 @@ void Processor::DeferredProgramChange::installPending()
     installer.store (nullptr);
 }
 
-const juce::String Processor::getProgramName (int index) { return "Preset " + juce::String (index + 1); }
+const juce::String Processor::getProgramName (int index) { return psets::programName (index); }
 
 void Processor::changeProgramName (int, const juce::String&) {}
 
@@ -528,6 +528,7 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
     const int numSamples = buffer.getNumSamples();
     int numActive = 0;
     bool gliding = false;
+    EqBand* preciseBand = nullptr;
 
     if (landOnFirstBlock && numSamples > 0)
     {
@@ -553,11 +554,24 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
 
         if (band.filtering)
         {
-            cascadeBands[(size_t) numActive++] = b;
-            gliding = gliding || band.isGliding();
+            if (band.isPrecise())
+            {
+                preciseBand = &band;
+            }
+            else
+            {
+                cascadeBands[(size_t) numActive++] = b;
+                gliding = gliding || band.isGliding();
+            }
+
             band.ringOutRemaining = std::max (0, band.ringOutRemaining - numSamples);
         }
     }
+
+    // A band in double precision is the lowest one, the first in the series: it filters
+    // the whole block before the rest of the cascade does.
+    if (preciseBand != nullptr && numSamples > 0)
+        processPreciseBand (*preciseBand, buffer);
 
     if (numActive == 0 || numSamples == 0)
         return;
@@ -624,6 +638,25 @@ void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept
         leaveCascadeIfRungOut (*bands[(size_t) cascadeBands[(size_t) j]], rungOut[(size_t) j]);
 
     if (! statesFinite)
+        silenceNonFinite (buffer, numChannels);
+}
+
+void Processor::processPreciseBand (EqBand& band, juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = std::min (buffer.getNumChannels(), (int) band.filters.size());
+
+    for (int c = 0; c < numChannels; ++c)
+        band.filters[(size_t) c]->lock.enter();
+
+    const bool finite = band.processPrecisely (buffer.getArrayOfWritePointers(), numChannels,
+                                               buffer.getNumSamples(), glideSegment);
+
+    for (int c = 0; c < numChannels; ++c)
+        band.filters[(size_t) c]->lock.exit();
+
+    leaveCascadeIfRungOut (band, band.preciseStatesBelow (ringOutLevel));
+
+    if (! finite)
         silenceNonFinite (buffer, numChannels);
 }
 

@@ -213,6 +213,7 @@ private:
     void processGlides (juce::AudioBuffer<float>& buffer, int numActive) noexcept;
     static void leaveCascadeIfRungOut (EqBand& band, bool statesRungOut) noexcept;
     static void silenceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    void processPreciseBand (EqBand& band, juce::AudioBuffer<float>& buffer) noexcept;
 
     double glideTime = glideSeconds;
     std::atomic<int> glideLength { 1 };

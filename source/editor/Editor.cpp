@@ -6,6 +6,7 @@
 #include "core/SettingsDocument.h"
 #include "panels/Backside.h"
 #include "panels/Frontside.h"
+#include "presets/PresetCatalogue.h"
 
 namespace pelmoria
 {
@@ -199,6 +200,12 @@ bool Editor::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    if (code == '[' || code == ']')
+    {
+        stepPreset (code == ']' ? 1 : -1);
+        return true;
+    }
+
     if (code == 'z' || code == 'Z')
     {
         processor.undoManager.undo();
@@ -218,6 +225,9 @@ juce::PopupMenu Editor::buildContextMenu()
 
     presets.addItem (saveXmlItem, "Save XML");
     presets.addItem (loadXmlItem, "Load XML");
+    presets.addSeparator();
+    presets.addItem (previousPresetItem, "Previous Preset");
+    presets.addItem (nextPresetItem, "Next Preset");
     presets.addSeparator();
     presets.addItem (resetItem, "Reset to Default");
 
@@ -254,11 +264,23 @@ void Editor::handleMenuResult (int result)
         case saveXmlItem:    chooseFileAndSaveSettings(); break;
         case loadXmlItem:    chooseFileAndLoadSettings(); break;
         case resetItem:      resetToDefaults(); break;
+        case previousPresetItem: stepPreset (-1); break;
+        case nextPresetItem:     stepPreset (1); break;
         case toggleViewItem: toggleView(); break;
         case undoItem:       processor.undoManager.undo(); break;
         case redoItem:       processor.undoManager.redo(); break;
         default:             break;
     }
+}
+
+void Editor::stepPreset (int step)
+{
+    const auto program = psets::programInStyle (processor.getCurrentProgram(), step);
+    beginUserAction();
+    processor.setCurrentProgram (program);
+
+    if (visualizer != nullptr)
+        visualizer->triggerPulse (psets::presetName (program));
 }
 
 void Editor::resetToDefaults()

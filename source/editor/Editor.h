@@ -26,6 +26,8 @@ public:
         saveXmlItem = 100,
         loadXmlItem = 101,
         resetItem = 102,
+        previousPresetItem = 103,
+        nextPresetItem = 104,
         toggleViewItem = 200,
         undoItem = 400,
         redoItem = 401
@@ -71,6 +73,10 @@ public:
 
     /** Starts a new undo step: every user action is undone on its own. */
     void beginUserAction();
+
+    /** Loads the factory program `step` places away from the current one within its
+        style, as a style button does: one undo step, a glide, the name in the jar. */
+    void stepPreset (int step);
 
     Processor& getProcessor() const noexcept { return processor; }
     PluginView* getView() const noexcept { return view.get(); }

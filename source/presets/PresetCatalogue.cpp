@@ -91,6 +91,61 @@ juce::String presetName (int program)
     return {};
 }
 
+juce::String tidyPresetName (const juce::String& rawName, int style)
+{
+    auto name = rawName.replaceCharacter ('_', ' ');
+
+    // "A -B", "A- B" and "A - B" all read "A - B"; "High-End" stays as it is.
+    name = name.replace (" -", " - ").replace ("- ", " - ");
+
+    while (name.contains ("  "))
+        name = name.replace ("  ", " ");
+
+    const auto trimSeparators = [] (juce::String text) { return text.trimCharactersAtStart (" -").trimCharactersAtEnd (" -"); };
+    name = trimSeparators (name);
+
+    // The style's own name in front says nothing the style does not say already.
+    static const std::array<juce::StringArray, numStyles> styleWords { {
+        { "EDM" }, { "Hip-Hop", "HipHop", "Hip Hop" }, { "EQ" }, { "Pop" }, { "Rock" } } };
+
+    if (juce::isPositiveAndBelow (style, numStyles))
+        for (const auto& word : styleWords[(size_t) style])
+            if (name.startsWithIgnoreCase (word + " "))
+                if (const auto rest = trimSeparators (name.substring (word.length())); rest.isNotEmpty())
+                    name = rest;
+
+    if (name == name.toLowerCase())
+    {
+        juce::StringArray words;
+        words.addTokens (name, " ", "");
+
+        for (auto& w : words)
+            w = w.substring (0, 1).toUpperCase() + w.substring (1);
+
+        name = words.joinIntoString (" ");
+    }
+
+    return name;
+}
+
+juce::String programName (int program)
+{
+    if (! juce::isPositiveAndBelow (program, numPresets))
+        return {};
+
+    const auto style = styleOfProgram (program);
+    return styleName (style) + ": " + tidyPresetName (presetName (program), style);
+}
+
+int programInStyle (int program, int step) noexcept
+{
+    program = juce::jlimit (0, numPresets - 1, program);
+    const auto style = (size_t) styleOfProgram (program);
+    const int start = categoryStartIndexes()[style];
+    const int count = styleCounts[style];
+    return start + (((program - start + step) % count) + count) % count;
+}
+
 int pickProgram (PickGroup group, juce::Random& random) noexcept
 {
     int result = 0;

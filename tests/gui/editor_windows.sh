@@ -129,6 +129,24 @@ for format in vst3 lv2; do
         grep -q "^gesture-end 1 Turbo_Drive" "$shots/$format-single.log"; check "$format: knob release ends the gesture" $?
     fi
 
+    # "]" loads the next preset of the style: the host sees its band levels arrive, and
+    # the jar shows its name (kept as a screenshot).
+    xdotool windowactivate --sync "$w" 2>/dev/null || true
+    before=$(grep -c "^param 1 Band_Level" "$shots/$format-single.log" || true)
+    for attempt in 1 2 3; do
+        xdotool mousemove --window "$w" 600 420 click 1
+        sleep 0.3
+        xdotool key bracketright
+        for _ in $(seq 1 10); do
+            sleep 0.2
+            after=$(grep -c "^param 1 Band_Level" "$shots/$format-single.log" || true)
+            (( after > before )) && break 2
+        done
+    done
+    sleep 0.3
+    import -window "$w" "$shots/$format-next-preset.png"
+    check "$format: ] loads the next preset ($before -> $after)" "$(( after > before ? 0 : 1 ))"
+
     # A click on the face gives the editor the keyboard focus; on a busy machine the key
     # can arrive before the focus, so it is sent again until the back face shows.
     xdotool windowactivate --sync "$w" 2>/dev/null || true

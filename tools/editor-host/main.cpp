@@ -5,6 +5,7 @@
 // It reports what a host sees on standard output: parameter changes and gestures.
 
 #include "PluginHost.h"
+#include "presets/PresetCatalogue.h"
 
 #include <algorithm>
 #include <iostream>
@@ -219,7 +220,7 @@ struct Instance
 // plug-in names for that number, whatever the format lists it as.
 void selectProgram (juce::AudioPluginInstance& plugin, int program)
 {
-    const auto index = pelmoria::host::hostIndexOfProgram (plugin, program);
+    const auto index = pelmoria::host::hostIndexOfProgram (plugin, program, pelmoria::psets::programName (program));
 
     if (index >= 0)
         plugin.setCurrentProgram (index);

@@ -253,9 +253,11 @@ std::unique_ptr<juce::XmlElement> findPluginDocument (const juce::MemoryBlock& h
     return nullptr;
 }
 
-int hostIndexOfProgram (juce::AudioProcessor& plugin, int program)
+int hostIndexOfProgram (juce::AudioProcessor& plugin, int program, const juce::String& name)
 {
-    const auto name = "Preset " + juce::String (program + 1);
+    // Where the plug-in's own order is kept (VST3), the number is the index.
+    if (juce::isPositiveAndBelow (program, plugin.getNumPrograms()) && plugin.getProgramName (program) == name)
+        return program;
 
     for (int i = 0; i < plugin.getNumPrograms(); ++i)
         if (plugin.getProgramName (i) == name)
@@ -264,7 +266,7 @@ int hostIndexOfProgram (juce::AudioProcessor& plugin, int program)
     return -1;
 }
 
-bool selectProgram (juce::AudioPluginInstance& plugin, int program, const juce::String& programText,
+bool selectProgram (juce::AudioPluginInstance& plugin, int program, const juce::String& name, const juce::String& programText,
                     int timeoutMs, juce::String& error)
 {
     const auto programDocument = juce::parseXML (programText);
@@ -275,11 +277,11 @@ bool selectProgram (juce::AudioPluginInstance& plugin, int program, const juce::
         return false;
     }
 
-    const auto hostIndex = hostIndexOfProgram (plugin, program);
+    const auto hostIndex = hostIndexOfProgram (plugin, program, name);
 
     if (hostIndex < 0)
     {
-        error = "the plug-in offers no program " + juce::String (program) + " (\"Preset " + juce::String (program + 1) + "\")";
+        error = "the plug-in offers no program " + juce::String (program) + " (\"" + name + "\")";
         return false;
     }
 

@@ -59,19 +59,18 @@ double rmsDecibels (const juce::AudioBuffer<float>& buffer, int startSample = 0)
     form, the VST3 host in its XML, the LV2 host in its Turtle text. Null if there is none. */
 std::unique_ptr<juce::XmlElement> findPluginDocument (const juce::MemoryBlock& hostState, const juce::String& rootTag);
 
-/** The host's index of Pelmoria's factory program `program` (0-based): the program the
-    plug-in names "Preset <program + 1>" (JUCE's LV2 host lists presets by label, so the two
-    differ). -1 if the plug-in offers none. */
-int hostIndexOfProgram (juce::AudioProcessor& plugin, int program);
+/** The host's index of Pelmoria's factory program `program` (0-based), whose name is
+    `name`: the program the plug-in offers under that name (JUCE's LV2 host lists presets in
+    an order of its own, so the index may differ from the number). -1 if there is none. */
+int hostIndexOfProgram (juce::AudioProcessor& plugin, int program, const juce::String& name);
 
-/** Selects Pelmoria's factory program `program` (0-based), whose settings document is
-    `programText`, and makes sure it is in place before the caller processes anything.
-    The host index is the one the plug-in names "Preset <program + 1>" (JUCE's LV2 host
-    lists presets by label, so the two differ). The plug-in may install a program from its
+/** Selects Pelmoria's factory program `program` (0-based), named `name`, whose settings
+    document is `programText`, and makes sure it is in place before the caller processes
+    anything. The host index is found by `hostIndexOfProgram`. The plug-in may install a program from its
     own message thread a little later, so the program counts as confirmed once the state
     the plug-in reports names it and holds its values (as the host's parameters map them);
     that state is then loaded back, which installs it at once. Gives up with an error when
     no confirmation comes within `timeoutMs`. Message thread. */
-bool selectProgram (juce::AudioPluginInstance& plugin, int program, const juce::String& programText,
+bool selectProgram (juce::AudioPluginInstance& plugin, int program, const juce::String& name, const juce::String& programText,
                     int timeoutMs, juce::String& error);
 } // namespace pelmoria::host

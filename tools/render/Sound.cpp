@@ -5,6 +5,7 @@
 #include "presets/PresetCatalogue.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace pelmoria::render
@@ -50,6 +51,14 @@ juce::String hostText (juce::AudioProcessorParameter& parameter, const juce::Str
 }
 } // namespace
 
+// Every name a preset answers to: its file name ("EDM_Kick_Punchy_Attack"), the name hosts
+// show ("EDM: Kick Punchy Attack") and that name without the style ("Kick Punchy Attack").
+juce::StringArray namesOf (int program)
+{
+    const auto raw = psets::presetName (program);
+    return { raw, psets::programName (program), psets::tidyPresetName (raw, psets::styleOfProgram (program)) };
+}
+
 int findPreset (const juce::String& name, juce::String& error)
 {
     const auto wanted = name.trim();
@@ -57,19 +66,27 @@ int findPreset (const juce::String& name, juce::String& error)
 
     for (int p = 0; p < psets::numPresets; ++p)
     {
-        const auto candidate = psets::presetName (p);
+        const auto names = namesOf (p);
 
-        if (candidate.equalsIgnoreCase (wanted))
-            return p;
+        for (const auto& candidate : names)
+            if (candidate.equalsIgnoreCase (wanted))
+                return p;
 
-        if (wanted.isNotEmpty() && candidate.startsWithIgnoreCase (wanted))
-            prefixed.push_back (p);
+        for (const auto& candidate : names)
+            if (wanted.isNotEmpty() && candidate.startsWithIgnoreCase (wanted))
+            {
+                prefixed.push_back (p);
+                break;
+            }
     }
 
     if (prefixed.size() == 1)
         return prefixed.front();
 
-    const auto describe = [] (int p) { return "  " + juce::String (p).paddedLeft (' ', 3) + "  " + psets::presetName (p); };
+    const auto describe = [] (int p)
+    {
+        return "  " + juce::String (p).paddedLeft (' ', 3) + "  " + psets::programName (p) + "  (" + psets::presetName (p) + ")";
+    };
     juce::StringArray lines;
 
     if (! prefixed.empty())
@@ -89,10 +106,13 @@ int findPreset (const juce::String& name, juce::String& error)
 
         for (int p = 0; p < psets::numPresets; ++p)
         {
-            const auto candidate = psets::presetName (p);
             // Compare with the start of longer names too, so that a shortened name finds its own.
-            const int distance = std::min (editDistance (wanted, candidate),
-                                           editDistance (wanted, candidate.substring (0, wanted.length())) + 1);
+            int distance = std::numeric_limits<int>::max();
+
+            for (const auto& candidate : namesOf (p))
+                distance = std::min ({ distance, editDistance (wanted, candidate),
+                                       editDistance (wanted, candidate.substring (0, wanted.length())) + 1 });
+
             byDistance.emplace_back (distance, p);
         }
 
@@ -112,6 +132,7 @@ juce::StringArray listPresets()
 
     for (int p = 0; p < psets::numPresets; ++p)
         lines.add (juce::String (p).paddedLeft (' ', 3) + "  " + psets::styleName (psets::styleOfProgram (p)).paddedRight (' ', 18)
+                   + "  " + psets::tidyPresetName (psets::presetName (p), psets::styleOfProgram (p)).paddedRight (' ', 40)
                    + "  " + psets::presetName (p));
 
     return lines;
@@ -147,7 +168,8 @@ bool applySound (juce::AudioPluginInstance& plugin, const Sound& sound, juce::St
         const auto* programText = psets::presetDocument (sound.program);
 
         if (programText == nullptr
-            || ! host::selectProgram (plugin, sound.program, juce::String::fromUTF8 (programText), programTimeoutMs, error))
+            || ! host::selectProgram (plugin, sound.program, psets::programName (sound.program),
+                                      juce::String::fromUTF8 (programText), programTimeoutMs, error))
         {
             if (error.isEmpty())
                 error = "no settings for program " + juce::String (sound.program);

@@ -193,6 +193,10 @@ TEST_F (EditorTest, ContextMenuItems)
         { Editor::nextPresetItem, "Next Preset", true },
         { Editor::resetItem, "Reset to Default", true },
         { Editor::toggleViewItem, "Toggle Front/Back View", true },
+        { Editor::compareAItem, "A", true },
+        { Editor::compareBItem, "B", true },
+        { Editor::copyAToBItem, "Copy A to B", true },
+        { Editor::copyBToAItem, "Copy B to A", true },
         { Editor::undoItem, "Undo", true },
         { Editor::redoItem, "Redo", false },
     };
@@ -210,11 +214,12 @@ TEST_F (EditorTest, ContextMenuItems)
         else if (! item.isSeparator)
             found.push_back ({ item.itemID, nullptr, item.isEnabled });
 
-        EXPECT_FALSE (item.isTicked);
+        // Only the live compare slot is ticked.
+        EXPECT_EQ (item.isTicked, item.itemID == Editor::compareAItem) << item.text;
         EXPECT_EQ (item.image, nullptr);
     }
 
-    EXPECT_EQ (subMenus, juce::StringArray ({ "Presets", "View" }));
+    EXPECT_EQ (subMenus, juce::StringArray ({ "Presets", "View", "Compare" }));
     ASSERT_EQ (found.size(), std::size (expected));
 
     for (size_t i = 0; i < found.size(); ++i)
@@ -268,6 +273,40 @@ TEST_F (EditorTest, PresetStepsStayInTheStyle)
     editor->handleMenuResult (Editor::previousPresetItem);
     EXPECT_EQ (processor->getCurrentProgram(), 268);
     EXPECT_EQ (value (ids::bandLevel (0)), before);
+}
+
+// C, the lamp and the menu switch the compare slot; the lamp shows the live one.
+TEST_F (EditorTest, CompareSwitchesByKeyLampAndMenu)
+{
+    setParameter (*processor, ids::bandLevel (0), 5.0f);
+    EXPECT_EQ (editor->getCompareLamp().shownSlot(), 0);
+
+    EXPECT_TRUE (press ('c'));
+    EXPECT_EQ (processor->compare.liveSlot(), 1);
+    setParameter (*processor, ids::bandLevel (0), -2.0f);
+
+    editor->handleMenuResult (Editor::compareAItem);
+    EXPECT_EQ (processor->compare.liveSlot(), 0);
+    EXPECT_FLOAT_EQ (value (ids::bandLevel (0)), 5.0f);
+
+    auto& lamp = const_cast<CompareLamp&> (editor->getCompareLamp());
+    ASSERT_NE (lamp.onClick, nullptr);
+    lamp.onClick();
+    EXPECT_EQ (processor->compare.liveSlot(), 1);
+    EXPECT_FLOAT_EQ (value (ids::bandLevel (0)), -2.0f);
+    runMessageLoop (300);
+    EXPECT_EQ (lamp.shownSlot(), 1);
+
+    // Undo takes the switch back, values and lamp alike.
+    EXPECT_TRUE (press ('z'));
+    EXPECT_EQ (processor->compare.liveSlot(), 0);
+    EXPECT_FLOAT_EQ (value (ids::bandLevel (0)), 5.0f);
+    runMessageLoop (300);
+    EXPECT_EQ (lamp.shownSlot(), 0);
+
+    editor->handleMenuResult (Editor::copyAToBItem);
+    editor->handleMenuResult (Editor::compareBItem);
+    EXPECT_FLOAT_EQ (value (ids::bandLevel (0)), 5.0f);
 }
 
 TEST_F (EditorTest, UndoWithNothingRecordedDoesNothing)
@@ -435,6 +474,25 @@ TEST_F (SettingsFileTest, SavedFileLoadsBackToTheSameValues)
     EXPECT_FLOAT_EQ (value (ids::dialSelector), 1.0f);
 }
 
+TEST_F (SettingsFileTest, BothCompareSlotsTravelInTheFile)
+{
+    setParameter (*processor, ids::bandLevel (0), 5.0f);
+    press ('c');
+    setParameter (*processor, ids::bandLevel (0), -7.0f);
+    const auto file = folder.getChildFile ("ab.xml");
+    ASSERT_TRUE (editor->saveSettingsTo (file));
+
+    press ('c');
+    setParameter (*processor, ids::bandLevel (0), 0.0f);
+    processor->compare.copy (0, 1);
+
+    ASSERT_TRUE (editor->loadSettingsFrom (file)) << editor->getNoticeBanner().getMessage();
+    EXPECT_EQ (processor->compare.liveSlot(), 1);
+    EXPECT_FLOAT_EQ (value (ids::bandLevel (0)), -7.0f);
+    press ('c');
+    EXPECT_FLOAT_EQ (value (ids::bandLevel (0)), 5.0f);
+}
+
 TEST_F (SettingsFileTest, BadFilesAreRefusedWithAMessageAndChangeNothing)
 {
     struct Case
@@ -458,6 +516,10 @@ TEST_F (SettingsFileTest, BadFilesAreRefusedWithAMessageAndChangeNothing)
           "not a number" },
         { "infinite.xml", [] (const juce::File& f) { f.replaceWithText ("<Pelmoria><PARAM id=\"lows\" value=\"inf\"/></Pelmoria>"); },
           "not a number" },
+        { "badslot.xml", [] (const juce::File& f)
+          { f.replaceWithText ("<Pelmoria compare=\"B\"><PARAM id=\"lows\" value=\"1\"/>"
+                               "<OTHER_SLOT><PARAM id=\"mids\" value=\"loud\"/></OTHER_SLOT></Pelmoria>"); },
+          "in its other compare slot" },
         { "huge.xml", [&good] (const juce::File& f)
           { f.replaceWithText (good + juce::String::repeatedString ("<!-- padding -->", 70000)); },
           "larger than" },

@@ -374,6 +374,7 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
     if (document == nullptr)
         return;
 
+    compare.addTo (*document);
     document->setAttribute (programAttribute, getCurrentProgram());
     juce::MemoryOutputStream out (destData, false);
     document->writeTo (out);
@@ -393,6 +394,13 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     const int program = read.program >= 0 ? juce::jlimit (0, numPrograms - 1, read.program) : currentProgram.load();
 
+    juce::String slotError;
+    const auto slots = CompareSlots::take (*document, [this] (const juce::String& id) { return state.getParameter (id) != nullptr; },
+                                           slotError);
+
+    if (slotError.isNotEmpty())
+        return;
+
     const auto tree = juce::ValueTree::fromXml (*document);
 
     if (! tree.isValid())
@@ -404,6 +412,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         const std::lock_guard<std::recursive_mutex> programGuard (programLock);
         deferredProgramChange.cancel();
         currentProgram.store (program);
+        compare.restore (slots);
         settings::apply (*this, tree);
     };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CascadeKernel.h"
+#include "CompareSlots.h"
 #include "EqBand.h"
 #include "FrequencyBands.h"
 #include "Parameters.h"
@@ -162,6 +163,9 @@ public:
     std::atomic<float>* turboEnabledValue = nullptr;
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState state;
+
+    /** The A/B compare slots; the live one is what the parameters hold. */
+    CompareSlots compare { state, undoManager };
     std::unordered_map<int, juce::ValueTree> programCache;
     std::atomic<int> currentProgram { 0 };
 

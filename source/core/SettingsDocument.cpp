@@ -75,12 +75,14 @@ ReadResult read (const void* data, size_t sizeInBytes, juce::AudioProcessorValue
     return read (data, sizeInBytes, [&state] (const juce::String& id) { return state.getParameter (id) != nullptr; });
 }
 
-juce::String saveToFile (juce::AudioProcessorValueTreeState& state, const juce::File& file)
+juce::String saveToFile (Processor& processor, const juce::File& file)
 {
-    const auto document = createDocument (state);
+    const auto document = createDocument (processor.state);
 
     if (document == nullptr)
         return "the settings could not be written as XML";
+
+    processor.compare.addTo (*document);
 
     // Written beside the target and moved over it, so a failed write never leaves a
     // damaged file under the chosen name.
@@ -97,10 +99,17 @@ juce::String saveToFile (juce::AudioProcessorValueTreeState& state, const juce::
 
 juce::String loadFromFile (Processor& processor, const juce::File& file)
 {
-    auto result = readFile (file, [&processor] (const juce::String& id) { return processor.state.getParameter (id) != nullptr; });
+    const auto isParameter = [&processor] (const juce::String& id) { return processor.state.getParameter (id) != nullptr; };
+    auto result = readFile (file, isParameter);
 
     if (result.document == nullptr)
         return result.error;
+
+    juce::String slotError;
+    const auto slots = CompareSlots::take (*result.document, isParameter, slotError);
+
+    if (slotError.isNotEmpty())
+        return slotError;
 
     const auto tree = juce::ValueTree::fromXml (*result.document);
 
@@ -109,6 +118,11 @@ juce::String loadFromFile (Processor& processor, const juce::File& file)
 
     // The file is newer than any program change still waiting to land.
     processor.discardPendingProgramChange();
+
+    // A file saved with both slots brings both back; an older one changes the live slot.
+    if (slots.present)
+        processor.compare.restore (slots);
+
     apply (processor, tree);
     return {};
 }

@@ -33,8 +33,9 @@ void apply (Processor& processor, const juce::ValueTree& tree);
 juce::String validate (const juce::XmlElement& document, juce::AudioProcessorValueTreeState& state);
 ReadResult read (const void* data, size_t sizeInBytes, juce::AudioProcessorValueTreeState& state);
 
-/** Writes the live tree's document to a file. Returns an empty string, or what failed. */
-juce::String saveToFile (juce::AudioProcessorValueTreeState& state, const juce::File& file);
+/** Writes the live tree's document, with the other compare slot, to a file. Returns an
+    empty string, or what failed. */
+juce::String saveToFile (Processor& processor, const juce::File& file);
 
 /** Reads a settings file through `read` and applies it. Returns an empty string when it
     was applied, or what was wrong with the file; a refused file changes nothing. */

@@ -62,6 +62,33 @@ juce::String validate (const juce::XmlElement& document, const ParameterLookup& 
     return {};
 }
 
+juce::String validateCompareSlots (const juce::XmlElement& document, const ParameterLookup& isParameter)
+{
+    if (document.hasAttribute (liveSlotAttribute))
+    {
+        const auto letter = document.getStringAttribute (liveSlotAttribute).trim();
+
+        if (letter != "A" && letter != "B")
+            return "its live compare slot \"" + letter + "\" is neither A nor B";
+    }
+
+    int numSlots = 0;
+
+    for (const auto* slot : document.getChildWithTagNameIterator (otherSlotElement))
+    {
+        if (++numSlots > 1)
+            return "it holds more than one other compare slot";
+
+        juce::XmlElement values (*slot);
+        values.setTagName (ids::stateType);
+
+        if (const auto why = validate (values, isParameter); why.isNotEmpty())
+            return "in its other compare slot, " + why;
+    }
+
+    return {};
+}
+
 ReadResult read (const void* data, size_t sizeInBytes, const ParameterLookup& isParameter)
 {
     ReadResult result;
@@ -103,6 +130,9 @@ ReadResult read (const void* data, size_t sizeInBytes, const ParameterLookup& is
 
     if (const auto why = validate (*result.document, isParameter); why.isNotEmpty())
         return refuse (result.document->hasTagName (ids::stateType) ? why : "it is not a Pelmoria settings document: " + why);
+
+    if (const auto why = validateCompareSlots (*result.document, isParameter); why.isNotEmpty())
+        return refuse (why);
 
     if (result.document->hasAttribute (programAttribute))
     {

@@ -17,6 +17,16 @@ using ParameterLookup = std::function<bool (const juce::String& id)>;
     document is acceptable, else what is wrong with it. */
 juce::String validate (const juce::XmlElement& document, const ParameterLookup& isParameter);
 
+/** A document may carry a second set of values, the compare slot that is not live, as an
+    element of `PARAM` entries, and the live slot's letter ("A" or "B") as an attribute. */
+inline constexpr const char* otherSlotElement = "OTHER_SLOT";
+inline constexpr const char* liveSlotAttribute = "compare";
+
+/** Checks the compare slot data of a document: at most one other slot, its values numbers
+    as `validate` asks of the live ones, and a live slot letter of A or B. Returns an empty
+    string, or what is wrong. */
+juce::String validateCompareSlots (const juce::XmlElement& document, const ParameterLookup& isParameter);
+
 /** Documents (saved states, settings files) larger than this are not read. */
 inline constexpr size_t maxDocumentBytes = 1 << 20;
 

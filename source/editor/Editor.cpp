@@ -42,6 +42,10 @@ Editor::Editor (Processor& p)
     viewToggleButton.setTooltip ("Toggle between front and back views (Keyboard: V)");
     viewToggleButton.onClick = [this] { toggleView(); };
 
+    addChildComponent (compareLamp, toggleButtonZOrder);
+    compareLamp.setVisible (true);
+    compareLamp.onClick = [this] { switchCompareSlot (-1); };
+
     addChildComponent (noticeBanner);
 
     setSize (view->getWidth(), view->getHeight());
@@ -91,6 +95,7 @@ void Editor::resized()
 
     const int innerW = std::max (w - 8, 0), innerH = std::max (h - 8, 0);
     viewToggleButton.setBounds (4 + innerW - std::min (innerW, 18), 4, std::min (innerW, 18), std::min (innerH, 18));
+    compareLamp.setBounds (4, 4, std::min (innerW, 22), std::min (innerH, 22));
 
     noticeBanner.setBounds (juce::Rectangle<int> (0, 0, w, h).reduced (24, 0).withTop (28).withHeight (52));
 
@@ -120,6 +125,7 @@ void Editor::toggleView()
     addChildComponent (*view, viewZOrder);
     view->setVisible (true);
     viewToggleButton.toFront (false);
+    compareLamp.toFront (false);
 
     if (noticeBanner.isVisible())
         noticeBanner.toFront (false);
@@ -200,6 +206,12 @@ bool Editor::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    if (code == 'c' || code == 'C')
+    {
+        switchCompareSlot (-1);
+        return true;
+    }
+
     if (code == '[' || code == ']')
     {
         stepPreset (code == ']' ? 1 : -1);
@@ -233,10 +245,20 @@ juce::PopupMenu Editor::buildContextMenu()
 
     viewMenu.addItem (toggleViewItem, "Toggle Front/Back View");
 
+    juce::PopupMenu compareMenu;
+    compareMenu.setLookAndFeel (&style.getObject());
+    const auto live = processor.compare.liveSlot();
+    compareMenu.addItem (compareAItem, "A", true, live == 0);
+    compareMenu.addItem (compareBItem, "B", true, live == 1);
+    compareMenu.addSeparator();
+    compareMenu.addItem (copyAToBItem, "Copy A to B");
+    compareMenu.addItem (copyBToAItem, "Copy B to A");
+
     menu.addItem (aboutItem, "About Pelmoria");
     menu.addSeparator();
     menu.addSubMenu ("Presets", presets);
     menu.addSubMenu ("View", viewMenu);
+    menu.addSubMenu ("Compare", compareMenu);
     menu.addSeparator();
     menu.addItem (undoItem, "Undo");
     menu.addItem (redoItem, "Redo", processor.undoManager.canRedo());
@@ -264,6 +286,10 @@ void Editor::handleMenuResult (int result)
         case saveXmlItem:    chooseFileAndSaveSettings(); break;
         case loadXmlItem:    chooseFileAndLoadSettings(); break;
         case resetItem:      resetToDefaults(); break;
+        case compareAItem:   switchCompareSlot (0); break;
+        case compareBItem:   switchCompareSlot (1); break;
+        case copyAToBItem:   copyCompareSlot (0, 1); break;
+        case copyBToAItem:   copyCompareSlot (1, 0); break;
         case previousPresetItem: stepPreset (-1); break;
         case nextPresetItem:     stepPreset (1); break;
         case toggleViewItem: toggleView(); break;
@@ -271,6 +297,28 @@ void Editor::handleMenuResult (int result)
         case redoItem:       processor.undoManager.redo(); break;
         default:             break;
     }
+}
+
+void Editor::switchCompareSlot (int slot)
+{
+    const auto target = slot < 0 ? 1 - processor.compare.liveSlot() : slot;
+
+    if (target == processor.compare.liveSlot())
+        return;
+
+    beginUserAction();
+    processor.compare.makeLive (target);
+
+    if (visualizer != nullptr)
+        visualizer->triggerPulse ("Settings " + CompareSlots::letter (target));
+}
+
+void Editor::copyCompareSlot (int from, int to)
+{
+    beginUserAction();
+    processor.compare.copy (from, to);
+    noticeBanner.show ("Copied settings " + CompareSlots::letter (from) + " to " + CompareSlots::letter (to) + ".",
+                       NoticeBanner::Kind::info);
 }
 
 void Editor::stepPreset (int step)
@@ -335,7 +383,7 @@ void Editor::chooseFileAndLoadSettings()
 
 bool Editor::saveSettingsTo (const juce::File& file)
 {
-    if (const auto error = settings::saveToFile (processor.state, file); error.isNotEmpty())
+    if (const auto error = settings::saveToFile (processor, file); error.isNotEmpty())
     {
         noticeBanner.show ("Could not save the settings to " + quoted (file) + ": " + error + ".", NoticeBanner::Kind::error);
         return false;

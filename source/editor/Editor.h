@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AboutOverlay.h"
+#include "CompareLamp.h"
 #include "NoticeBanner.h"
 #include "PluginView.h"
 #include "Style.h"
@@ -29,6 +30,10 @@ public:
         previousPresetItem = 103,
         nextPresetItem = 104,
         toggleViewItem = 200,
+        compareAItem = 500,
+        compareBItem = 501,
+        copyAToBItem = 502,
+        copyBToAItem = 503,
         undoItem = 400,
         redoItem = 401
     };
@@ -74,6 +79,14 @@ public:
     /** Starts a new undo step: every user action is undone on its own. */
     void beginUserAction();
 
+    /** Makes compare slot 0 (A) or 1 (B) live, or the other one for -1: one undo step. */
+    void switchCompareSlot (int slot);
+
+    /** Copies one compare slot into the other: one undo step. */
+    void copyCompareSlot (int from, int to);
+
+    const CompareLamp& getCompareLamp() const noexcept { return compareLamp; }
+
     /** Loads the factory program `step` places away from the current one within its
         style, as a style button does: one undo step, a glide, the name in the jar. */
     void stepPreset (int step);
@@ -92,6 +105,7 @@ private:
     Processor& processor;
     std::unique_ptr<PluginView> view;
     juce::TextButton viewToggleButton;
+    CompareLamp compareLamp { [this] { return processor.compare.liveSlot(); } };
     std::unique_ptr<BlenderVisualizer> visualizer;
     std::unique_ptr<AboutOverlay> aboutOverlay;
     NoticeBanner noticeBanner;

@@ -147,6 +147,23 @@ for format in vst3 lv2; do
     import -window "$w" "$shots/$format-next-preset.png"
     check "$format: ] loads the next preset ($before -> $after)" "$(( after > before ? 0 : 1 ))"
 
+    # "C" switches the compare slot: the pilot light in the corner turns from amber (A) to
+    # green (B), and the host sees the slot's values arrive.
+    read -r r g b <<< "$(pixel "$shots/$format-next-preset.png" 20 15)"
+    check "$format: the compare lamp shows A in amber ($r $g $b)" "$(( r > g + 40 && g > b ? 0 : 1 ))"
+    for attempt in 1 2 3; do
+        xdotool mousemove --window "$w" 600 420 click 1
+        sleep 0.3
+        xdotool key c
+        for _ in $(seq 1 10); do
+            sleep 0.2
+            import -window "$w" "$shots/$format-compare-b.png"
+            read -r r g b <<< "$(pixel "$shots/$format-compare-b.png" 20 15)"
+            (( g > r + 20 )) && break 2
+        done
+    done
+    check "$format: C turns the compare lamp green for B ($r $g $b)" "$(( g > r + 20 ? 0 : 1 ))"
+
     # A click on the face gives the editor the keyboard focus; on a busy machine the key
     # can arrive before the focus, so it is sent again until the back face shows.
     xdotool windowactivate --sync "$w" 2>/dev/null || true

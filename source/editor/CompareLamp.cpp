@@ -1,0 +1,90 @@
+#include "CompareLamp.h"
+
+namespace pelmoria
+{
+CompareLamp::CompareLamp (std::function<int()> slot) : liveSlot (std::move (slot))
+{
+    setRepaintsOnMouseActivity (false);
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    follow();
+    startTimer (125);
+}
+
+CompareLamp::~CompareLamp()
+{
+    stopTimer();
+}
+
+void CompareLamp::timerCallback()
+{
+    follow();
+}
+
+void CompareLamp::follow()
+{
+    const auto slot = liveSlot != nullptr ? liveSlot() : 0;
+
+    if (slot == shown)
+        return;
+
+    shown = slot;
+    const auto letter = juce::String (shown == 0 ? "A" : "B");
+    const auto otherLetter = juce::String (shown == 0 ? "B" : "A");
+    setTooltip ("Compare: settings " + letter + " are live. Click to switch to " + otherLetter + " (Keyboard: C)");
+    repaint();
+}
+
+void CompareLamp::mouseUp (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu() || ! getLocalBounds().contains (event.getPosition()))
+        return;
+
+    if (onClick != nullptr)
+        onClick();
+
+    follow();
+}
+
+void CompareLamp::paint (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat();
+    const auto size = std::min (area.getWidth(), area.getHeight());
+    const auto bezel = area.withSizeKeepingCentre (size, size).reduced (0.5f);
+    const auto centre = bezel.getCentre();
+    const bool hover = isMouseOver (true);
+
+    // Chrome bezel: light from the top left, a dark groove inside.
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff4f4f2), bezel.getX(), bezel.getY(),
+                                             juce::Colour (0xff5c5c5c), bezel.getRight(), bezel.getBottom(), false));
+    g.fillEllipse (bezel);
+    g.setColour (juce::Colour (0xff1c1c1c));
+    g.drawEllipse (bezel, 0.8f);
+
+    const auto groove = bezel.reduced (size * 0.14f);
+    g.setColour (juce::Colour (0xff2a1a0c));
+    g.fillEllipse (groove);
+
+    // The jewel, lit from inside: amber for A, green for B.
+    const auto jewel = groove.reduced (size * 0.05f);
+    const auto inner = shown == 1 ? juce::Colour (0xffc8ffb4) : juce::Colour (0xffffe7a8);
+    const auto outer = shown == 1 ? juce::Colour (0xff2f8f3c) : juce::Colour (0xffd0700a);
+    juce::ColourGradient glow (inner.brighter (hover ? 0.25f : 0.0f), centre.x - size * 0.08f, centre.y - size * 0.1f,
+                               outer, jewel.getRight(), jewel.getBottom(), true);
+    g.setGradientFill (glow);
+    g.fillEllipse (jewel);
+
+    // A glint on the glass.
+    g.setColour (juce::Colours::white.withAlpha (0.55f));
+    g.fillEllipse (jewel.getX() + jewel.getWidth() * 0.22f, jewel.getY() + jewel.getHeight() * 0.14f,
+                   jewel.getWidth() * 0.28f, jewel.getHeight() * 0.18f);
+
+    // The letter, engraved: a dark cut with a light lower edge.
+    const auto letter = juce::String (shown == 1 ? "B" : "A");
+    g.setFont (juce::Font (jewel.getHeight() * 0.78f, juce::Font::bold));
+    const auto letterArea = jewel.translated (0.0f, size * 0.02f).toNearestInt();
+    g.setColour (juce::Colours::white.withAlpha (0.45f));
+    g.drawText (letter, letterArea.translated (0, 1), juce::Justification::centred, false);
+    g.setColour (juce::Colour (0xff3a2208).withAlpha (0.9f));
+    g.drawText (letter, letterArea, juce::Justification::centred, false);
+}
+} // namespace pelmoria

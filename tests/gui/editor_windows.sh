@@ -68,6 +68,25 @@ window_of() { # the visible window of editor N, once it has the editor's size
     return 1
 }
 
+shot_pixel() { # shot_pixel NAME X Y: screenshot of the editor as $format-NAME.png, its pixel in r g b
+    import -window "$w" "$shots/$format-$1.png"
+    read -r r g b <<< "$(pixel "$shots/$format-$1.png" "$2" "$3")"
+}
+
+key_until() { # key_until KEY CHECK: sends KEY (after a click for the focus) until CHECK succeeds
+    local key=$1 check=$2
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$w" 600 420 click 1
+        sleep 0.3
+        xdotool key "$key"
+        for _ in $(seq 1 10); do
+            sleep 0.3
+            "$check" && return 0
+        done
+    done
+    return 1
+}
+
 stop_host() {
     echo quit >&7 || true
     local status=0
@@ -129,55 +148,33 @@ for format in vst3 lv2; do
         grep -q "^gesture-end 1 Turbo_Drive" "$shots/$format-single.log"; check "$format: knob release ends the gesture" $?
     fi
 
+    # Keys: a click on the face gives the editor the keyboard focus; on a busy machine the
+    # key can arrive before the focus, so it is sent again until what it does shows.
+    xdotool windowactivate --sync "$w" 2>/dev/null || true
+
     # "]" loads the next preset of the style: the host sees its band levels arrive, and
     # the jar shows its name (kept as a screenshot).
-    xdotool windowactivate --sync "$w" 2>/dev/null || true
     before=$(grep -c "^param 1 Band_Level" "$shots/$format-single.log" || true)
-    for attempt in 1 2 3; do
-        xdotool mousemove --window "$w" 600 420 click 1
-        sleep 0.3
-        xdotool key bracketright
-        for _ in $(seq 1 10); do
-            sleep 0.2
-            after=$(grep -c "^param 1 Band_Level" "$shots/$format-single.log" || true)
-            (( after > before )) && break 2
-        done
-    done
+    more_band_levels() {
+        after=$(grep -c "^param 1 Band_Level" "$shots/$format-single.log" || true)
+        (( after > before ))
+    }
+    key_until bracketright more_band_levels
     sleep 0.3
     import -window "$w" "$shots/$format-next-preset.png"
     check "$format: ] loads the next preset ($before -> $after)" "$(( after > before ? 0 : 1 ))"
 
     # "C" switches the compare slot: the pilot light in the corner turns from amber (A) to
-    # green (B), and the host sees the slot's values arrive.
+    # green (B).
     read -r r g b <<< "$(pixel "$shots/$format-next-preset.png" 20 15)"
     check "$format: the compare lamp shows A in amber ($r $g $b)" "$(( r > g + 40 && g > b ? 0 : 1 ))"
-    for attempt in 1 2 3; do
-        xdotool mousemove --window "$w" 600 420 click 1
-        sleep 0.3
-        xdotool key c
-        for _ in $(seq 1 10); do
-            sleep 0.2
-            import -window "$w" "$shots/$format-compare-b.png"
-            read -r r g b <<< "$(pixel "$shots/$format-compare-b.png" 20 15)"
-            (( g > r + 20 )) && break 2
-        done
-    done
+    lamp_green() { shot_pixel compare-b 20 15; (( g > r + 20 )); }
+    key_until c lamp_green
     check "$format: C turns the compare lamp green for B ($r $g $b)" "$(( g > r + 20 ? 0 : 1 ))"
 
-    # A click on the face gives the editor the keyboard focus; on a busy machine the key
-    # can arrive before the focus, so it is sent again until the back face shows.
-    xdotool windowactivate --sync "$w" 2>/dev/null || true
-    for _ in 1 2 3; do
-        xdotool mousemove --window "$w" 600 420 click 1
-        sleep 0.3
-        xdotool key v
-        for _ in $(seq 1 10); do
-            sleep 0.3
-            import -window "$w" "$shots/$format-back.png"
-            read -r r g b <<< "$(pixel "$shots/$format-back.png" 470 385)"
-            (( r > 150 && g > 150 && b > 150 )) && break 2
-        done
-    done
+    # "V" turns the blender around.
+    rating_plate() { shot_pixel back 470 385; (( r > 150 && g > 150 && b > 150 )); }
+    key_until v rating_plate
     check "$format: V turns the blender around to the rating plate ($r $g $b)" "$(( r > 150 && g > 150 && b > 150 ? 0 : 1 ))"
 
     stop_host; check "$format: host quits cleanly" $?

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "CascadeKernel.h"
 #include "CompareSlots.h"
-#include "EqBand.h"
-#include "FrequencyBands.h"
+#include "FilterBank.h"
 #include "Parameters.h"
 #include "SettingsRead.h"
 #include "TurboState.h"
@@ -58,27 +56,18 @@ class Processor : public juce::AudioProcessor
     MessageThreadHold destructionHold;
 
 public:
-    static constexpr int numBands = ts::dsp::numFrequencyBands;
+    static constexpr int numBands = FilterBank::numBands;
     static constexpr int numPrograms = 629;
 
     /** Gains closer to 1 than this count as unity; no level goes below the floor. */
     static constexpr float unityTolerance = 1.0e-6f;
     static constexpr float gainFloor = 1.58e-4f;
 
-    /** Every change of a band's gain reaches its new response over this time. */
-    static constexpr double glideSeconds = 0.02;
-
-    /** While a band glides, its coefficients are worked out exactly at least this
-        often (in samples) and move in a straight line in between. */
-    static constexpr int glideSegment = 64;
-
-    /** A band that has landed on unity keeps filtering until what its glide left in
-        its filters' states has rung out, then leaves the cascade: as soon as the
-        states are below ringOutLevel (-100 dBFS), and at the latest ringOutSeconds
-        after the glide, when even the lowest band's leftovers have decayed below the
-        rounding noise that loud material keeps stirring up in them. */
-    static constexpr float ringOutLevel = 1.0e-5f;
-    static constexpr double ringOutSeconds = 0.2;
+    /** The band stage's timing, as FilterBank defines it. */
+    static constexpr double glideSeconds = FilterBank::glideSeconds;
+    static constexpr int glideSegment = FilterBank::glideSegment;
+    static constexpr float ringOutLevel = FilterBank::ringOutLevel;
+    static constexpr double ringOutSeconds = FilterBank::ringOutSeconds;
 
     /** How long a program change off the message thread waits for the message thread
         before it leaves the program to it. */
@@ -151,12 +140,14 @@ public:
     void setGlideTime (double seconds);
 
     /** The glide length in samples at the current sample rate. */
-    int getGlideLength() const noexcept { return glideLength.load (std::memory_order_relaxed); }
+    int getGlideLength() const noexcept { return filterBank.getGlideLength(); }
 
     //==============================================================================
-    std::array<std::unique_ptr<EqBand>, numBands> bands;
-    std::array<std::atomic<float>, numBands> bandGains;
-    std::array<std::atomic<bool>, numBands> activeBands;
+    /** The band stage, and its bands and published gains by their own names. */
+    FilterBank filterBank;
+    std::array<std::unique_ptr<EqBand>, numBands>& bands = filterBank.bands;
+    std::array<std::atomic<float>, numBands>& bandGains = filterBank.bandGains;
+    std::array<std::atomic<bool>, numBands>& activeBands = filterBank.activeBands;
     TurboState turbo;
     std::array<std::atomic<BandLevelParameter*>, numBands> bandParameters {};
     std::array<std::atomic<TheDialParameter*>, 3> dialParameters {};
@@ -213,31 +204,12 @@ private:
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    void landGlides() noexcept;
-    void processGlides (juce::AudioBuffer<float>& buffer, int numActive) noexcept;
-    static void leaveCascadeIfRungOut (EqBand& band, bool statesRungOut) noexcept;
-    static void silenceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
-    void processPreciseBand (EqBand& band, juce::AudioBuffer<float>& buffer) noexcept;
-
-    double glideTime = glideSeconds;
-    std::atomic<int> glideLength { 1 };
-    int ringOutLength = 1;
-
-    // Set by prepareToPlay: no audio has gone through the filters since, so whatever
-    // was set in the meantime takes effect with the first block, without a glide.
-    bool landOnFirstBlock = false;
-
     // The thread that ran the last block: a program change from it cannot wait.
     std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
 
     // Guards the program cache and the swapping of the parameter tree against a state being
     // saved from another thread while a program change waits. Never taken on the audio thread.
     std::recursive_mutex programLock;
-
-    // Scratch space of the band stage, sized once so the audio thread never allocates.
-    std::array<CascadeSection, maxCascadeSections> cascade {};
-    std::array<BiquadCoefficients, maxCascadeSections> cascadeSteps {}, cascadeEnds {};
-    std::array<int, numBands> cascadeBands {};
 
     DeferredProgramChange deferredProgramChange { *this };
 

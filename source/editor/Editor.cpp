@@ -452,4 +452,11 @@ void Editor::showAboutOverlay (bool show)
         safeThis->aboutOverlay.reset();
     });
 }
+//==============================================================================
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    auto* editor = new Editor (*this);
+    refreshParameterBindings();
+    return editor;
+}
 } // namespace pelmoria

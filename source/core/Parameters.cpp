@@ -47,7 +47,7 @@ void TheDialParameter::valueChanged (float)
 
 TurboDriveParameter::TurboDriveParameter (TurboState& t)
     : juce::AudioParameterFloat (juce::ParameterID { ids::turboDrive, versionHint },
-                                 "Turbo Drive", 0.0f, 11.0f, 0.0f),
+                                 "Turbo Drive", 0.0f, TurboState::maxDrive, 0.0f),
       turbo (t)
 {
     range.interval = 1.0f;

@@ -6,6 +6,7 @@
 #include "SettingsRead.h"
 #include "TurboState.h"
 #include "analysis/VizData.h"
+#include "presets/PresetCatalogue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -57,7 +58,7 @@ class Processor : public juce::AudioProcessor
 
 public:
     static constexpr int numBands = FilterBank::numBands;
-    static constexpr int numPrograms = 629;
+    static constexpr int numPrograms = psets::numPresets;
 
     /** Gains closer to 1 than this count as unity; no level goes below the floor. */
     static constexpr float unityTolerance = 1.0e-6f;

@@ -17,6 +17,9 @@ class TurboState
 public:
     static constexpr double rampSeconds = 0.05;
 
+    /** The drive runs in whole steps from 0 to this. */
+    static constexpr float maxDrive = 11.0f;
+
     /** The soft-clipping curve. */
     static float shape (float u) noexcept;
 

@@ -1,5 +1,7 @@
 #include "NoticeBanner.h"
 
+#include "Style.h"
+
 namespace pelmoria
 {
 NoticeBanner::NoticeBanner()
@@ -47,7 +49,7 @@ void NoticeBanner::paint (juce::Graphics& g)
     g.drawRoundedRectangle (area, 8.0f, 1.5f);
     g.fillRoundedRectangle (area.withWidth (6.0f).reduced (0.0f, 6.0f).translated (6.0f, 0.0f), 3.0f);
 
-    g.setColour (juce::Colour (0xffeadac4));
+    g.setColour (juce::Colour (Style::creamText));
     g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 14.0f));
     g.drawFittedText (message, getLocalBounds().reduced (20, 6), juce::Justification::centredLeft, 3, 0.9f);
 }

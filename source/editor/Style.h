@@ -10,8 +10,11 @@ namespace pelmoria
 class Style : public juce::LookAndFeel_V4
 {
 public:
+    /** The cream of the editor's text on dark wood: menus, tooltips, notices, labels. */
+    static constexpr juce::uint32 creamText = 0xffeadac4;
+
     static constexpr juce::uint32 menuBackground = 0xff2a1f16;
-    static constexpr juce::uint32 menuText = 0xffeadac4;
+    static constexpr juce::uint32 menuText = creamText;
     static constexpr juce::uint32 menuHighlight = 0xff8b5d33;
     static constexpr juce::uint32 menuHighlightedText = 0xfff8efe4;
     static constexpr juce::uint32 menuHeaderText = 0xffb08d5b;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Style.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace pelmoria
@@ -11,7 +13,7 @@ class TooltipWindowShared : public juce::TooltipWindow
 public:
     static constexpr int delayMs = 800;
     static constexpr juce::uint32 background = 0xff3d332b;
-    static constexpr juce::uint32 text = 0xffeadac4;
+    static constexpr juce::uint32 text = Style::creamText;
     static constexpr juce::uint32 outline = 0xff634b33;
 
     TooltipWindowShared();

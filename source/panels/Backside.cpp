@@ -52,7 +52,7 @@ Backside::Backside (Editor& e) : PluginView (e)
     turboDial->onValueChange = [this]
     {
         if (visualizer != nullptr)
-            visualizer->turboAmount = (float) turboDial->getValue() / 11.0f;
+            visualizer->turboAmount = (float) turboDial->getValue() / TurboState::maxDrive;
     };
 
     syncVisualizerTurbo();

@@ -5,6 +5,7 @@
 #include "core/Processor.h"
 #include "editor/Artwork.h"
 #include "editor/Editor.h"
+#include "editor/Style.h"
 #include "presets/PresetCatalogue.h"
 
 namespace pelmoria
@@ -127,7 +128,7 @@ Frontside::Frontside (Editor& e) : PluginView (e)
     turboLabel.setJustificationType (juce::Justification::centred);
     turboLabel.setTooltip ("Turbo mode status indicator");
     turboLabel.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::bold));
-    turboLabel.setColour (juce::Label::textColourId, juce::Colour (0xffeadac4));
+    turboLabel.setColour (juce::Label::textColourId, juce::Colour (Style::creamText));
     addAndMakeVisible (turboLabel);
 
     turboEnabled.referTo (state.getParameterAsValue (ids::turboEnabled));
@@ -267,11 +268,11 @@ void Frontside::valueChanged (juce::Value& value)
     if (value.refersToSameSourceAs (turboEnabled))
     {
         visualizer->turboActive = (bool) turboEnabled.getValue();
-        visualizer->turboAmount = (float) processor.state.getParameterAsValue (ids::turboDrive).getValue() / 11.0f;
+        visualizer->turboAmount = (float) processor.state.getParameterAsValue (ids::turboDrive).getValue() / TurboState::maxDrive;
     }
     else if (value.refersToSameSourceAs (turboDrive))
     {
-        visualizer->turboAmount = (float) turboDrive.getValue() / 11.0f;
+        visualizer->turboAmount = (float) turboDrive.getValue() / TurboState::maxDrive;
     }
 }
 

@@ -29,24 +29,71 @@ for _ in $(seq 1 150); do
 done
 [[ -n "$window" ]] || { echo "screenshots: the editor window did not appear" >&2; exit 1; }
 
+pixel() { # pixel FILE X Y -> "r g b"
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+difference() { # difference A B GEOMETRY -> how far two pictures differ in an area (0..1)
+    local a b
+    a=$(mktemp --suffix .png); b=$(mktemp --suffix .png)
+    convert "$1" -crop "$3" +repage "$a"
+    convert "$2" -crop "$3" +repage "$b"
+    compare -metric RMSE "$a" "$b" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p'
+    rm -f "$a" "$b"
+}
+
+fail() { echo "screenshots: $*" >&2; echo quit >&3; wait "$pid" || true; rm -f "$fifo"; exit 1; }
+
 sleep 6   # let the bubbles rise and the spectrum scroll in
 import -window "$window" "$out/front.png"
 
-# A click on the lid focuses the editor; V turns the blender around.
-xdotool mousemove --window "$window" 600 420 click 1
-xdotool key v
-sleep 2
+# A click on the lid focuses the editor; V turns the blender around. Each picture is taken
+# once what it is to show is on the screen, or the script fails.
+turned=""
+for _ in 1 2 3; do
+    xdotool mousemove --window "$window" 600 420 click 1
+    sleep 0.3
+    xdotool key v
+    for _ in $(seq 1 10); do
+        sleep 0.3
+        import -window "$window" "$out/back.png"
+        read -r r g b <<< "$(pixel "$out/back.png" 470 385)"   # the rating plate
+        (( r > 150 && g > 150 && b > 150 )) && { turned=yes; break 2; }
+    done
+done
+[[ -n "$turned" ]] || fail "the back face did not show"
+sleep 1.5
 import -window "$window" "$out/back.png"
 
 xdotool key v
 sleep 1
+import -window "$window" "$out/.front-again.png"
+read -r x y <<< "$(xdotool getwindowgeometry "$window" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')"
+import -window root "$out/.before-menu.png"
 xdotool mousemove --window "$window" 330 200 click 3
-sleep 0.5
-import -window root "$out/menu.png"
+shown=""
+for _ in $(seq 1 20); do
+    sleep 0.2
+    import -window root "$out/menu.png"
+    # The menu opens at the mouse: its dark rows cover the bright jar there.
+    d=$(difference "$out/.before-menu.png" "$out/menu.png" "100x60+$((x + 340))+$((y + 210))")
+    awk -v d="$d" 'BEGIN { exit !(d > 0.15) }' && { shown=yes; break; }
+done
+[[ -n "$shown" ]] || fail "the context menu did not show"
+
 # The first item, "About Pelmoria", opens under the mouse.
 xdotool mousemove_relative 40 18 click 1
-sleep 1
+shown=""
+for _ in $(seq 1 20); do
+    sleep 0.25
+    import -window "$window" "$out/about.png"
+    d=$(difference "$out/.front-again.png" "$out/about.png" "400x300+112+150")
+    awk -v d="$d" 'BEGIN { exit !(d > 0.15) }' && { shown=yes; break; }
+done
+[[ -n "$shown" ]] || fail "the About screen did not show"
+sleep 0.5
 import -window "$window" "$out/about.png"
+rm -f "$out/.front-again.png" "$out/.before-menu.png"
 
 echo quit >&3
 wait "$pid" || true

@@ -137,6 +137,27 @@ TEST (RenderTool, SteepHighPassMakesLowNoiseFarQuieter)
     }
 }
 
+// A mono signal through either module, the LV2 one with its fixed stereo ports included: the
+// single file is rendered as a batch would render it, in the first channel.
+TEST (RenderTool, MonoRendersThroughEitherModule)
+{
+    for (const auto* format : { "VST3", "LV2" })
+    {
+        auto args = pluginArguments (format);
+        args.addArray ({ "--generate", "sine:734.93", "--channels", "1", "--seconds", "1", "--set", "band-level-13=6" });
+        const auto run = render (args);
+        ASSERT_EQ (run.exitCode, 0) << format << "\n" << run.output;
+        const auto change = run.output.fromFirstOccurrenceOf ("change ", false, false).getDoubleValue();
+        EXPECT_NEAR (change, 6.0, 0.05) << format << "\n" << run.output;
+    }
+
+    auto args = pluginArguments ("LV2");
+    args.addArray ({ "--generate", "noise", "--channels", "3", "--seconds", "0.1" });
+    const auto run = render (args);
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.output.contains ("does not accept 3 channel(s)")) << run.output;
+}
+
 TEST (RenderTool, ProgramOutOfRangeRendersNothing)
 {
     auto args = pluginArguments ("VST3");

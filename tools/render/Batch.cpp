@@ -172,28 +172,11 @@ struct Configure
     static void* onMessageThread (void* self)
     {
         auto& c = *static_cast<Configure*> (self);
-        auto layout = c.plugin->getBusesLayout();
-        const auto current = layout;
-
-        if (layout.inputBuses.size() > 0 && layout.outputBuses.size() > 0)
-        {
-            layout.inputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (c.channels);
-            layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (c.channels);
-        }
 
         // A plug-in with fixed channels (an LV2 plug-in's ports) renders a file with fewer
         // in its first channels, the others silent; its channels are independent.
-        const auto fits = [&current, &c]
-        {
-            return current.inputBuses.size() > 0 && current.outputBuses.size() > 0
-                && current.getMainInputChannels() >= c.channels && current.getMainOutputChannels() >= c.channels;
-        };
-
-        if (! c.plugin->setBusesLayout (layout) && ! fits())
-        {
-            c.error = "the plug-in does not accept " + juce::String (c.channels) + " channel(s)";
+        if (! host::fitChannels (*c.plugin, c.channels, c.error))
             return nullptr;
-        }
 
         // Prepare first: a hosted LV2 instance may be rebuilt by it, and preparing starts
         // the plug-in afresh (no filter memory from the previous file).

@@ -91,6 +91,28 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const juce::String&
     return formats.createPluginInstance (description, sampleRate, blockSize, error);
 }
 
+bool fitChannels (juce::AudioPluginInstance& plugin, int channels, juce::String& error)
+{
+    auto layout = plugin.getBusesLayout();
+    const auto current = layout;
+    const bool hasMainBuses = layout.inputBuses.size() > 0 && layout.outputBuses.size() > 0;
+
+    if (hasMainBuses)
+    {
+        layout.inputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (channels);
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (channels);
+    }
+
+    if (plugin.setBusesLayout (layout))
+        return true;
+
+    if (hasMainBuses && current.getMainInputChannels() >= channels && current.getMainOutputChannels() >= channels)
+        return true;
+
+    error = "the plug-in does not accept " + juce::String (channels) + " channel(s)";
+    return false;
+}
+
 juce::AudioProcessorParameter* findParameterById (juce::AudioProcessor& processor, const juce::String& idOrName)
 {
     const auto vst3Id = vst3IdFor (idOrName);

@@ -26,6 +26,12 @@ private:
     juce::AudioPluginFormatManager formats;
 };
 
+/** Sets the plug-in's main buses to `channels` channels. A plug-in with fixed channels (an
+    LV2 plug-in's ports) that has at least as many keeps them: the caller renders the audio
+    in its first channels and leaves the others silent. Returns false, with `error` set,
+    when neither works. Message thread. */
+bool fitChannels (juce::AudioPluginInstance& plugin, int channels, juce::String& error);
+
 /** Finds a parameter by the ID the plug-in declared it with, whichever form the plug-in
     format publishes it in. */
 juce::AudioProcessorParameter* findParameterById (juce::AudioProcessor& processor, const juce::String& id);

@@ -235,18 +235,12 @@ int run (const Options& o, pelmoria::render::Sound sound)
         return 0;
     }
 
+    // As in a batch: a plug-in with fixed channels renders fewer in its first ones.
     const int channels = signal.getNumChannels();
-    auto layout = plugin->getBusesLayout();
 
-    if (layout.inputBuses.size() > 0 && layout.outputBuses.size() > 0)
+    if (! pelmoria::host::fitChannels (*plugin, channels, error))
     {
-        layout.inputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (channels);
-        layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (channels);
-    }
-
-    if (! plugin->setBusesLayout (layout))
-    {
-        std::cerr << "pelmoria-render: the plug-in does not accept " << channels << " channel(s)\n";
+        std::cerr << "pelmoria-render: " << error << "\n";
         return 1;
     }
 

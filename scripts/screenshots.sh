@@ -42,6 +42,17 @@ difference() { # difference A B GEOMETRY -> how far two pictures differ in an ar
     rm -f "$a" "$b"
 }
 
+shot_until_changed() { # WINDOW FILE BEFORE GEOMETRY: screenshots until an area differs clearly from BEFORE
+    local d
+    for _ in $(seq 1 20); do
+        sleep 0.25
+        import -window "$1" "$2"
+        d=$(difference "$3" "$2" "$4")
+        awk -v d="$d" 'BEGIN { exit !(d > 0.15) }' && return 0
+    done
+    return 1
+}
+
 fail() { echo "screenshots: $*" >&2; echo quit >&3; wait "$pid" || true; rm -f "$fifo"; exit 1; }
 
 sleep 6   # let the bubbles rise and the spectrum scroll in
@@ -70,27 +81,16 @@ sleep 1
 import -window "$window" "$out/.front-again.png"
 read -r x y <<< "$(xdotool getwindowgeometry "$window" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')"
 import -window root "$out/.before-menu.png"
+
+# The menu opens at the mouse: its dark rows cover the bright jar there.
 xdotool mousemove --window "$window" 330 200 click 3
-shown=""
-for _ in $(seq 1 20); do
-    sleep 0.2
-    import -window root "$out/menu.png"
-    # The menu opens at the mouse: its dark rows cover the bright jar there.
-    d=$(difference "$out/.before-menu.png" "$out/menu.png" "100x60+$((x + 340))+$((y + 210))")
-    awk -v d="$d" 'BEGIN { exit !(d > 0.15) }' && { shown=yes; break; }
-done
-[[ -n "$shown" ]] || fail "the context menu did not show"
+shot_until_changed root "$out/menu.png" "$out/.before-menu.png" "100x60+$((x + 340))+$((y + 210))" \
+    || fail "the context menu did not show"
 
 # The first item, "About Pelmoria", opens under the mouse.
 xdotool mousemove_relative 40 18 click 1
-shown=""
-for _ in $(seq 1 20); do
-    sleep 0.25
-    import -window "$window" "$out/about.png"
-    d=$(difference "$out/.front-again.png" "$out/about.png" "400x300+112+150")
-    awk -v d="$d" 'BEGIN { exit !(d > 0.15) }' && { shown=yes; break; }
-done
-[[ -n "$shown" ]] || fail "the About screen did not show"
+shot_until_changed "$window" "$out/about.png" "$out/.front-again.png" "400x300+112+150" \
+    || fail "the About screen did not show"
 sleep 0.5
 import -window "$window" "$out/about.png"
 rm -f "$out/.front-again.png" "$out/.before-menu.png"

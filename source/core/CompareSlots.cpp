@@ -118,14 +118,8 @@ void CompareSlots::addTo (juce::XmlElement& document) const
         slot->addChildElement (new juce::XmlElement (*entry));
 }
 
-CompareSlots::Taken CompareSlots::take (juce::XmlElement& document, const std::function<bool (const juce::String&)>& isParameter,
-                                        juce::String& error)
+CompareSlots::Taken CompareSlots::take (juce::XmlElement& document)
 {
-    error = settings::validateCompareSlots (document, isParameter);
-
-    if (error.isNotEmpty())
-        return {};
-
     Taken taken;
 
     if (document.hasAttribute (settings::liveSlotAttribute))

@@ -35,7 +35,7 @@ public:
     void addTo (juce::XmlElement& document) const;
 
     /** What a document says of the slots, taken out of it so that only the live values
-        remain. `error` is set (and nothing is taken) when the slot data is damaged. */
+        remain. The document has passed `settings::read`, which checks the slot data. */
     struct Taken
     {
         bool present = false;
@@ -43,8 +43,7 @@ public:
         juce::ValueTree other;
     };
 
-    static Taken take (juce::XmlElement& document, const std::function<bool (const juce::String&)>& isParameter,
-                       juce::String& error);
+    static Taken take (juce::XmlElement& document);
 
     /** Installs what `take` found; a document without slot data leaves A live and B a copy
         of the live values. Does not touch the parameters. */

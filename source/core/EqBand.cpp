@@ -100,7 +100,7 @@ bool EqBand::processPrecisely (float* const* channels, int numChannels, int numS
         {
             length = std::min (length, glideRemaining);
             coefficients = advanceGlide (length);
-            to = makePreciseCoefficients (isGliding() ? lastGain : target);
+            to = makePreciseCoefficients (lastGain); // the target's own once the glide is over
         }
 
         const auto n = (double) length;

@@ -366,13 +366,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     const int program = read.program >= 0 ? juce::jlimit (0, numPrograms - 1, read.program) : currentProgram.load();
 
-    juce::String slotError;
-    const auto slots = CompareSlots::take (*document, [this] (const juce::String& id) { return state.getParameter (id) != nullptr; },
-                                           slotError);
-
-    if (slotError.isNotEmpty())
-        return;
-
+    const auto slots = CompareSlots::take (*document);
     const auto tree = juce::ValueTree::fromXml (*document);
 
     if (! tree.isValid())

@@ -105,12 +105,7 @@ juce::String loadFromFile (Processor& processor, const juce::File& file)
     if (result.document == nullptr)
         return result.error;
 
-    juce::String slotError;
-    const auto slots = CompareSlots::take (*result.document, isParameter, slotError);
-
-    if (slotError.isNotEmpty())
-        return slotError;
-
+    const auto slots = CompareSlots::take (*result.document);
     const auto tree = juce::ValueTree::fromXml (*result.document);
 
     if (! tree.isValid())

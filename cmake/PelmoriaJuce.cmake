@@ -26,6 +26,28 @@ endif()
 add_library(pelmoria_warnings INTERFACE)
 target_link_libraries(pelmoria_warnings INTERFACE juce::juce_recommended_warning_flags)
 
+# A static library of our own code that compiles none of the framework itself: it takes
+# the include folders and definitions of the one JUCE module it needs, and whoever links it
+# brings the modules, compiled once, with the same settings.
+# Usage: pelmoria_add_module_library(TARGET JUCE_MODULE SOURCES...)
+function(pelmoria_add_module_library target module)
+    add_library(${target} STATIC ${ARGN})
+    target_include_directories(${target}
+        PUBLIC
+            "${PROJECT_SOURCE_DIR}/source"
+            $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target}
+        PUBLIC
+            $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>
+            $<TARGET_PROPERTY:juce::juce_core,INTERFACE_COMPILE_DEFINITIONS>
+            JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
+    target_link_libraries(${target}
+        PRIVATE
+            pelmoria_warnings
+        PUBLIC
+            juce::juce_recommended_config_flags)
+endfunction()
+
 # Lets a test or benchmark program use the plug-in's shared code the way the plug-in
 # wrappers do: its include paths and definitions, without re-compiling JUCE.
 function(pelmoria_link_shared_code target)

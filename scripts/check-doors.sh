@@ -2,8 +2,11 @@
 # Fails when code reaches through a door the wrong way (see the README's Layout):
 #   - source/core, source/presets and source/analysis include nothing of the editor or
 #     the panels;
-#   - the DSP library (pelmoria_dsp) uses nothing of the framework's GUI, graphics or
-#     plug-in hosting code (checked on the built library when a build folder is given).
+#   - source/panels reaches the editor only through its small shared pieces (the face's
+#     base and the window it sits in, the style, the artwork), never the editor itself;
+#   - the DSP library (pelmoria_dsp) and the presets library (pelmoria_presets) use nothing
+#     of the framework's GUI, graphics or plug-in code (checked on the built libraries when
+#     a build folder is given).
 # Usage: scripts/check-doors.sh [BUILD_DIR]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +19,14 @@ if [[ -n "$wrong" ]]; then
     failures=$((failures + 1))
 fi
 
-dsp_sources=$(sed -n '/^add_library(pelmoria_dsp/,/)/p' source/CMakeLists.txt | grep -oE 'core/[A-Za-z]+\.cpp')
+wrong=$(grep -rnE '#include +"editor/' source/panels | grep -vE '"editor/(PluginView|ViewHost|Style|Artwork)\.h"')
+if [[ -n "$wrong" ]]; then
+    echo "A face reaches into the editor beyond its shared pieces:"
+    echo "$wrong"
+    failures=$((failures + 1))
+fi
+
+dsp_sources=$(sed -n '/^pelmoria_add_module_library(pelmoria_dsp/,/)/p' source/CMakeLists.txt | grep -oE 'core/[A-Za-z]+\.cpp')
 for source in $dsp_sources; do
     header=${source%.cpp}.h
     wrong=$(grep -nE '#include +[<"](juce_(gui|graphics|audio_processors|audio_plugin|events|dsp|data_structures)|editor/|panels/|analysis/|presets/)' \
@@ -28,15 +38,17 @@ for source in $dsp_sources; do
     fi
 done
 
-library="${1:-}/source/libpelmoria_dsp.a"
-if [[ -n "${1:-}" && -f "$library" ]]; then
-    wrong=$(nm -C "$library" | grep ' U ' | grep -E 'juce::(Component|Graphics|Image|AudioProcessor|MessageManager|Timer|ValueTree)' | sort -u)
-    if [[ -n "$wrong" ]]; then
-        echo "The built DSP library uses the framework's GUI or plug-in code:"
-        echo "$wrong"
-        failures=$((failures + 1))
+for name in dsp presets; do
+    library="${1:-}/source/libpelmoria_$name.a"
+    if [[ -n "${1:-}" && -f "$library" ]]; then
+        wrong=$(nm -C "$library" | grep ' U ' | grep -E 'juce::(Component|Graphics|Image|AudioProcessor|MessageManager|Timer|ValueTree)' | sort -u)
+        if [[ -n "$wrong" ]]; then
+            echo "The built library pelmoria_$name uses the framework's GUI or plug-in code:"
+            echo "$wrong"
+            failures=$((failures + 1))
+        fi
     fi
-fi
+done
 
 if (( failures == 0 )); then
     echo "Doors: every include runs the right way."

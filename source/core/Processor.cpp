@@ -1,6 +1,5 @@
 #include "Processor.h"
 
-#include "FrequencyRanges.h"
 #include "ParameterIDs.h"
 #include "SettingsDocument.h"
 #include "presets/PresetCatalogue.h"
@@ -80,7 +79,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLa
         layout.add (std::move (band));
     }
 
-    for (unsigned int j = 0; j < 3; ++j)
+    for (unsigned int j = 0; j < (unsigned int) numFrequencyRanges; ++j)
     {
         auto dial = std::make_unique<TheDialParameter> (*this, j);
         dialParameters[j].store (dial.get());
@@ -401,7 +400,7 @@ void Processor::refreshParameterBindings()
     for (int i = 0; i < numBands; ++i)
         bandParameters[(size_t) i].store (dynamic_cast<BandLevelParameter*> (state.getParameter (ids::bandLevel (i))));
 
-    for (int j = 0; j < 3; ++j)
+    for (int j = 0; j < numFrequencyRanges; ++j)
         dialParameters[(size_t) j].store (dynamic_cast<TheDialParameter*> (state.getParameter (ids::rangeDials[j])));
 
     for (unsigned int i = 0; i < (unsigned int) numBands; ++i)

@@ -2,6 +2,7 @@
 
 #include "CompareSlots.h"
 #include "FilterBank.h"
+#include "FrequencyRanges.h"
 #include "Parameters.h"
 #include "SettingsRead.h"
 #include "TurboState.h"
@@ -151,7 +152,7 @@ public:
     std::array<std::atomic<bool>, numBands>& activeBands = filterBank.activeBands;
     TurboState turbo;
     std::array<std::atomic<BandLevelParameter*>, numBands> bandParameters {};
-    std::array<std::atomic<TheDialParameter*>, 3> dialParameters {};
+    std::array<std::atomic<TheDialParameter*>, numFrequencyRanges> dialParameters {};
     std::atomic<float>* turboEnabledValue = nullptr;
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState state;

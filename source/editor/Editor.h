@@ -6,6 +6,7 @@
 #include "PluginView.h"
 #include "Style.h"
 #include "TooltipWindowShared.h"
+#include "ViewHost.h"
 #include "core/Processor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,7 +18,7 @@ class BlenderVisualizer;
 /** The plug-in's editor: one face of the blender at a time, the visualiser both faces
     show, the button that turns the blender around, the keys, the context menu and the
     About screen. Fixed at 624 x 697. */
-class Editor : public juce::AudioProcessorEditor, public StateFollower
+class Editor : public juce::AudioProcessorEditor, public StateFollower, public ViewHost
 {
 public:
     /** Result codes of the context menu. */
@@ -55,7 +56,7 @@ public:
     void toggleView();
 
     /** Builds the context menu and shows it at a screen position; returns at once. */
-    void showContextMenu (const juce::Point<int>& screenPosition);
+    void showContextMenu (const juce::Point<int>& screenPosition) override;
 
     /** The context menu as it stands now. */
     juce::PopupMenu buildContextMenu();
@@ -77,7 +78,10 @@ public:
     bool loadSettingsFrom (const juce::File& file);
 
     /** Starts a new undo step: every user action is undone on its own. */
-    void beginUserAction();
+    void beginUserAction() override;
+
+    void focusKeys() override { grabKeyboardFocus(); }
+    void paintViewBackground (juce::Graphics& g, int height) override { paintBackground (g, height); }
 
     /** Makes compare slot 0 (A) or 1 (B) live, or the other one for -1: one undo step. */
     void switchCompareSlot (int slot);
@@ -91,9 +95,9 @@ public:
         style, as a style button does: one undo step, a glide, the name in the jar. */
     void stepPreset (int step);
 
-    Processor& getProcessor() const noexcept { return processor; }
+    Processor& getProcessor() const noexcept override { return processor; }
     PluginView* getView() const noexcept { return view.get(); }
-    BlenderVisualizer* getVisualizer() const noexcept { return visualizer.get(); }
+    BlenderVisualizer* getVisualizer() const noexcept override { return visualizer.get(); }
     AboutOverlay* getAboutOverlay() const noexcept { return aboutOverlay.get(); }
     NoticeBanner& getNoticeBanner() noexcept { return noticeBanner; }
     juce::TextButton& getViewToggleButton() noexcept { return viewToggleButton; }

@@ -1,36 +1,45 @@
 #include "PluginView.h"
 
-#include "Editor.h"
 #include "analysis/BlenderVisualizer.h"
 #include "core/ParameterIDs.h"
 #include "core/Processor.h"
 
 namespace pelmoria
 {
-PluginView::PluginView (Editor& e) : editor (e), processor (e.getProcessor())
+PluginView::PluginView (ViewHost& h) : host (h), processor (h.getProcessor())
 {
     setOpaque (false);
 
-    visualizer = editor.getVisualizer();
+    visualizer = host.getVisualizer();
 
     if (visualizer != nullptr)
-    {
         addAndMakeVisible (visualizer);
-        syncVisualizerTurbo();
-    }
 
+    PluginView::rebindToState();
     setSize (panelWidth, panelHeight);
 }
 
 PluginView::~PluginView() = default;
 
-void PluginView::syncVisualizerTurbo()
+PluginView::TurboMirror::TurboMirror (PluginView& o) : owner (o)
 {
-    if (visualizer == nullptr)
+    enabled.addListener (this);
+    drive.addListener (this);
+}
+
+PluginView::TurboMirror::~TurboMirror()
+{
+    enabled.removeListener (this);
+    drive.removeListener (this);
+}
+
+void PluginView::TurboMirror::sync()
+{
+    if (owner.visualizer == nullptr)
         return;
 
-    visualizer->turboActive = (bool) processor.state.getParameterAsValue (ids::turboEnabled).getValue();
-    visualizer->turboAmount = (float) processor.state.getParameterAsValue (ids::turboDrive).getValue() / 11.0f;
+    owner.visualizer->turboActive = (bool) enabled.getValue();
+    owner.visualizer->turboAmount = (float) drive.getValue() / TurboState::maxDrive;
 }
 
 void PluginView::referIfDifferent (juce::Value& value, const juce::Value& source)
@@ -41,15 +50,17 @@ void PluginView::referIfDifferent (juce::Value& value, const juce::Value& source
 
 void PluginView::rebindToState()
 {
-    syncVisualizerTurbo();
+    referIfDifferent (turboMirror.enabled, processor.state.getParameterAsValue (ids::turboEnabled));
+    referIfDifferent (turboMirror.drive, processor.state.getParameterAsValue (ids::turboDrive));
+    turboMirror.sync();
 }
 
 void PluginView::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isPopupMenu())
-        editor.showContextMenu (event.getScreenPosition());
+        host.showContextMenu (event.getScreenPosition());
     else
-        editor.grabKeyboardFocus(); // so the keys work after a click anywhere on the face
+        host.focusKeys(); // so the keys work after a click anywhere on the face
 }
 
 const juce::Image& PluginView::artworkHalf (bool upper)
@@ -84,7 +95,7 @@ const juce::Image& PluginView::artworkHalf (bool upper)
                 {
                     const juce::Graphics::ScopedSaveState state (g);
                     g.setOrigin (0, -(h / 2));
-                    editor.paintBackground (g, h);
+                    host.paintViewBackground (g, h);
                 }
 
                 g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);

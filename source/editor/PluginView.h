@@ -1,23 +1,25 @@
 #pragma once
 
+#include "ViewHost.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace pelmoria
 {
 class BlenderVisualizer;
-class Editor;
 class Processor;
 
 /** One face of the blender. Paints the lower half of its artwork behind its controls and
     the upper half in front of them, so the visualiser (a child) shows through the jar;
-    routes right-clicks to the editor's context menu. */
+    routes right-clicks to the context menu. It keeps the visualiser's turbo mirror in
+    line with the turbo parameters, whichever face or host moves them. */
 class PluginView : public juce::Component
 {
 public:
     static constexpr int panelWidth = 624;
     static constexpr int panelHeight = 697;
 
-    explicit PluginView (Editor& editor);
+    explicit PluginView (ViewHost& host);
     ~PluginView() override;
 
     void mouseDown (const juce::MouseEvent& event) override;
@@ -33,19 +35,29 @@ public:
     BlenderVisualizer* getVisualizer() const noexcept { return visualizer; }
 
 protected:
-    /** Points a control's value at a tree value, unless it already refers to it. */
+    /** Points a value at a tree value, unless it already refers to it. */
     static void referIfDifferent (juce::Value& value, const juce::Value& source);
 
-    /** Hands the turbo parameters to the visualiser. */
-    void syncVisualizerTurbo();
-
     BlenderVisualizer* visualizer = nullptr;
-    Editor& editor;
+    ViewHost& host;
     Processor& processor;
 
 private:
+    /** Hands the turbo parameters to the visualiser whenever either changes. */
+    struct TurboMirror : juce::Value::Listener
+    {
+        explicit TurboMirror (PluginView& owner);
+        ~TurboMirror() override;
+        void valueChanged (juce::Value&) override { sync(); }
+        void sync();
+
+        PluginView& owner;
+        juce::Value enabled, drive;
+    };
+
     const juce::Image& artworkHalf (bool upper);
 
+    TurboMirror turboMirror { *this };
     juce::Image halves[2];
     int cachedArtworkWidth = -1, cachedArtworkHeight = -1, cachedPanelWidth = -1, cachedPanelHeight = -1;
 

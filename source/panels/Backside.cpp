@@ -2,22 +2,19 @@
 
 #include "analysis/BlenderVisualizer.h"
 #include "core/FrequencyBands.h"
+#include "core/FrequencyRanges.h"
 #include "core/ParameterIDs.h"
 #include "core/Processor.h"
 #include "editor/Artwork.h"
-#include "editor/Editor.h"
 
 namespace pelmoria
 {
-Backside::Backside (Editor& e) : PluginView (e)
+Backside::Backside (ViewHost& h) : PluginView (h)
 {
-    auto& state = processor.state;
-
     for (int n = 1; n <= Processor::numBands; ++n)
     {
         auto* fader = faders.add (new BandFader());
         fader->lookAndFeel.barImage = artwork (n % 2 == 1 ? "eq_dark_png" : "eq_light_png");
-        gestures.add (new ControlGesture (editor, state.getParameter (ids::bandLevel (n - 1))))->attachTo (*fader);
     }
 
     for (auto* fader : faders)
@@ -29,39 +26,20 @@ Backside::Backside (Editor& e) : PluginView (e)
         faders[n - 1]->setTooltip ("Band " + juce::String (n) + " (" + formatFrequency (f) + "Hz): Adjust gain for this frequency band");
     }
 
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < numFrequencyRanges; ++k)
     {
         auto* dial = rangeDials.add (new FreqRangeDial (k));
-        auto* gesture = gestures.add (new ControlGesture (editor, state.getParameter (ids::rangeDials[k])));
-        gesture->attachTo (*dial);
-        dial->onResetStart = [gesture] { gesture->begin(); };
-        dial->onResetEnd = [gesture] { gesture->end(); };
+        dial->onDoubleClick = [this, dial] { bindings.resetToDefault (*dial); };
         addAndMakeVisible (dial);
     }
 
     turboButton = std::make_unique<TurboButton>();
     addAndMakeVisible (*turboButton);
-    gestures.add (new ControlGesture (editor, state.getParameter (ids::turboEnabled)))->attachTo (*turboButton);
 
     turboDial = std::make_unique<TurboDial>();
     addAndMakeVisible (*turboDial);
-    gestures.add (new ControlGesture (editor, state.getParameter (ids::turboDrive)))->attachTo (*turboDial);
 
     bindControls();
-
-    turboDial->onValueChange = [this]
-    {
-        if (visualizer != nullptr)
-            visualizer->turboAmount = (float) turboDial->getValue() / TurboState::maxDrive;
-    };
-
-    syncVisualizerTurbo();
-
-    turboButton->onClick = [this]
-    {
-        if (visualizer != nullptr)
-            visualizer->turboActive = turboButton->getToggleState();
-    };
 
     static constexpr const char* rangeLabelTooltips[] {
         "Lows frequency range label - Double-click to reset dial to default value",
@@ -71,18 +49,12 @@ Backside::Backside (Editor& e) : PluginView (e)
 
     std::unique_ptr<DialLabel>* labels[] { &lowsLabel, &midsLabel, &highsLabel };
 
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < numFrequencyRanges; ++k)
     {
         *labels[k] = std::make_unique<DialLabel> (rangeName (k), [this, k]
         {
             if (k < rangeDials.size())
-            {
-                auto* dial = rangeDials[k];
-
-                if (dial->onResetStart) dial->onResetStart();
-                dial->setValue (0.0, juce::sendNotificationAsync);
-                if (dial->onResetEnd) dial->onResetEnd();
-            }
+                bindings.resetToDefault (*rangeDials[k]);
         });
 
         addAndMakeVisible (labels[k]->get());
@@ -124,23 +96,20 @@ void Backside::mouseDown (const juce::MouseEvent& event)
 
 void Backside::bindControls()
 {
-    auto& state = processor.state;
-
     for (int i = 0; i < faders.size(); ++i)
-        referIfDifferent (faders[i]->getValueObject(), state.getParameterAsValue (ids::bandLevel (i)));
+        bindings.bind (*faders[i], ids::bandLevel (i));
 
-    for (int k = 0; k < rangeDials.size() && k < 3; ++k)
-        referIfDifferent (rangeDials[k]->getValueObject(), state.getParameterAsValue (ids::rangeDials[k]));
+    for (int k = 0; k < rangeDials.size() && k < numFrequencyRanges; ++k)
+        bindings.bind (*rangeDials[k], ids::rangeDials[k]);
 
-    turboButton->bindTo (state);
-    referIfDifferent (turboDial->getValueObject(), state.getParameterAsValue (ids::turboDrive));
+    bindings.bind (*turboButton, ids::turboEnabled);
+    bindings.bind (*turboDial, ids::turboDrive);
 }
 
 void Backside::rebindToState()
 {
     PluginView::rebindToState();
     bindControls();
-    syncVisualizerTurbo();
 }
 
 void Backside::resized()
@@ -165,7 +134,7 @@ void Backside::resized()
         const int width = std::min (remaining, 52);
         rangeDials[k]->setBounds (x, Yc - 54, width, std::min (H, 52));
 
-        if (k < 3)
+        if (k < numFrequencyRanges)
             getRangeLabel (k).setBounds (x, Yc - 54 + std::min (H, 52), width, rowHeight - std::min (H, 52));
 
         x += width;

@@ -2,7 +2,7 @@
 
 #include "BandFader.h"
 #include "Buttons.h"
-#include "ControlGesture.h"
+#include "ControlBindings.h"
 #include "Knobs.h"
 #include "editor/PluginView.h"
 
@@ -13,7 +13,7 @@ namespace pelmoria
 class Backside : public PluginView
 {
 public:
-    explicit Backside (Editor& editor);
+    explicit Backside (ViewHost& host);
     ~Backside() override;
 
     void mouseDown (const juce::MouseEvent& event) override;
@@ -38,7 +38,7 @@ private:
     std::unique_ptr<TurboDial> turboDial;
     std::unique_ptr<DialLabel> lowsLabel, midsLabel, highsLabel;
     juce::OwnedArray<juce::Label> frequencyLabels;
-    juce::OwnedArray<ControlGesture> gestures;
+    ControlBindings bindings { host };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Backside)
 };

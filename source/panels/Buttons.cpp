@@ -1,7 +1,6 @@
 #include "Buttons.h"
 
 #include "Knobs.h"
-#include "core/ParameterIDs.h"
 #include "editor/Artwork.h"
 
 namespace pelmoria
@@ -125,14 +124,6 @@ TurboButton::TurboButton() : juce::ImageButton ("TURBO")
     setClickingTogglesState (true);
     setButtonImages (*this, "turbo_off_png", "turbo_on_png");
     setTooltip ("Enable/disable turbo mode for enhanced EQ processing (Keyboard: T)");
-}
-
-void TurboButton::bindTo (juce::AudioProcessorValueTreeState& state)
-{
-    auto value = state.getParameterAsValue (ids::turboEnabled);
-
-    if (! getToggleStateValue().refersToSameSourceAs (value))
-        getToggleStateValue().referTo (value);
 }
 
 //==============================================================================

@@ -49,14 +49,11 @@ public:
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 };
 
-/** The turbo switch: an image button whose toggle state is bound to "turbo-enabled". */
+/** The turbo switch: an image toggle button (its face binds it to "turbo-enabled"). */
 class TurboButton : public juce::ImageButton
 {
 public:
     TurboButton();
-
-    /** Makes the switch follow and set the tree's "turbo-enabled". */
-    void bindTo (juce::AudioProcessorValueTreeState& state);
 };
 
 /** A caption that runs a callback on a double-click and ignores everything else. */

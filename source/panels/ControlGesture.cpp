@@ -1,10 +1,8 @@
 #include "ControlGesture.h"
 
-#include "editor/Editor.h"
-
 namespace pelmoria
 {
-ControlGesture::ControlGesture (Editor& e, juce::AudioProcessorParameter* p) : editor (e), parameter (p) {}
+ControlGesture::ControlGesture (ViewHost& h, juce::AudioProcessorParameter* p) : host (h), parameter (p) {}
 
 ControlGesture::~ControlGesture()
 {
@@ -37,7 +35,7 @@ void ControlGesture::begin()
     if (active)
         return;
 
-    editor.beginUserAction();
+    host.beginUserAction();
 
     if (parameter != nullptr)
         parameter->beginChangeGesture();

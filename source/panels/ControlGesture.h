@@ -1,18 +1,18 @@
 #pragma once
 
+#include "editor/ViewHost.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace pelmoria
 {
-class Editor;
-
 /** What a press on a control means beyond its value: a new undo step, and a change
     gesture on its parameter for the host (begun on press, ended on release), so hosts
     can record touch automation and group the change. */
 class ControlGesture : private juce::MouseListener
 {
 public:
-    ControlGesture (Editor& editor, juce::AudioProcessorParameter* parameter);
+    ControlGesture (ViewHost& host, juce::AudioProcessorParameter* parameter);
     ~ControlGesture() override;
 
     /** Begins on the slider's drag start and ends on its drag end. */
@@ -30,7 +30,7 @@ private:
     void mouseDown (const juce::MouseEvent&) override { begin(); }
     void mouseUp (const juce::MouseEvent&) override { end(); }
 
-    Editor& editor;
+    ViewHost& host;
     juce::AudioProcessorParameter* parameter = nullptr;
     juce::Component::SafePointer<juce::Component> listenedTo;
     bool active = false;

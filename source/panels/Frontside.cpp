@@ -1,10 +1,10 @@
 #include "Frontside.h"
 
 #include "analysis/BlenderVisualizer.h"
+#include "core/FrequencyRanges.h"
 #include "core/ParameterIDs.h"
 #include "core/Processor.h"
 #include "editor/Artwork.h"
-#include "editor/Editor.h"
 #include "editor/Style.h"
 #include "presets/PresetCatalogue.h"
 
@@ -18,20 +18,21 @@ constexpr const char* rangeTooltips[] {
     "Select high frequency range (2kHz - 20kHz) for the main dial control (Keyboard: F)",
 };
 
-struct StyleButton
-{
-    const char* tooltip;
-    psets::PickGroup group;
-};
+// The style buttons from left to right; the first draws from all styles.
+constexpr psets::PickGroup styleButtonGroups[] { psets::PickGroup::pulse, psets::PickGroup::shred, psets::PickGroup::chop,
+                                                 psets::PickGroup::blend, psets::PickGroup::beat,  psets::PickGroup::mix };
 
-constexpr StyleButton styleButtons[] {
-    { "Randomize all presets from all styles", psets::PickGroup::pulse },
-    { "Rock & Similar styles", psets::PickGroup::shred },
-    { "Hip-hop & Similar styles", psets::PickGroup::chop },
-    { "Pop & Similar styles", psets::PickGroup::blend },
-    { "EDM & Similar styles", psets::PickGroup::beat },
-    { "General EQ/Mixing", psets::PickGroup::mix },
-};
+const char* styleButtonLabel (psets::PickGroup group)
+{
+    const auto* style = psets::styleOfGroup (group);
+    return style != nullptr ? style->buttonLabel : "PULSE";
+}
+
+const char* styleButtonTooltip (psets::PickGroup group)
+{
+    const auto* style = psets::styleOfGroup (group);
+    return style != nullptr ? style->buttonTooltip : "Randomize all presets from all styles";
+}
 
 juce::String dialTooltip (const juce::String& rangeName)
 {
@@ -65,14 +66,7 @@ void Frontside::Dial::mouseDown (const juce::MouseEvent& event)
 
     if (event.getNumberOfClicks() == 2)
     {
-        if (owner.dialGesture != nullptr)
-            owner.dialGesture->begin();
-
-        setValue (0.0, juce::sendNotificationAsync);
-
-        if (owner.dialGesture != nullptr)
-            owner.dialGesture->end();
-
+        owner.bindings.resetToDefault (*this);
         return;
     }
 
@@ -80,10 +74,9 @@ void Frontside::Dial::mouseDown (const juce::MouseEvent& event)
 }
 
 //==============================================================================
-Frontside::Frontside (Editor& e) : PluginView (e)
+Frontside::Frontside (ViewHost& h) : PluginView (h)
 {
     auto& state = processor.state;
-    dial = std::make_unique<Dial> (*this);
 
     if (auto* selector = dynamic_cast<juce::AudioParameterInt*> (state.getParameter (ids::dialSelector)))
     {
@@ -91,39 +84,31 @@ Frontside::Frontside (Editor& e) : PluginView (e)
         midsButton = std::make_unique<FreqRangeButton> (1, *selector);
         highsButton = std::make_unique<FreqRangeButton> (2, *selector);
 
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < numFrequencyRanges; ++i)
         {
             auto& b = getRangeButton (i);
             b.setTooltip (rangeTooltips[i]);
             addAndMakeVisible (b);
-            rangeButtonGestures[(size_t) i] = std::make_unique<ControlGesture> (editor, selector);
-            rangeButtonGestures[(size_t) i]->attachTo (b);
         }
     }
 
-    addAndMakeVisible (*dial);
     dialSelection.referTo (state.getParameterAsValue (ids::dialSelector));
     dialSelection.addListener (this);
 
     for (int i = 0; i < 6; ++i)
     {
+        styleButtons[(size_t) i] = std::make_unique<PulseButton> (styleButtonLabel (styleButtonGroups[i]));
         auto& b = getStyleButton (i);
-        b.setTooltip (styleButtons[i].tooltip);
+        b.setTooltip (styleButtonTooltip (styleButtonGroups[i]));
         b.onClick = [this, i] { pickStyle (i); };
         addAndMakeVisible (b);
     }
 
     turboButton = std::make_unique<TurboButton>();
-    turboButton->bindTo (state);
     addAndMakeVisible (*turboButton);
-    turboButtonGesture = std::make_unique<ControlGesture> (editor, state.getParameter (ids::turboEnabled));
-    turboButtonGesture->attachTo (*turboButton);
 
     turboDial = std::make_unique<TurboDial>();
-    turboDial->getValueObject().referTo (state.getParameterAsValue (ids::turboDrive));
     addAndMakeVisible (*turboDial);
-    turboDialGesture = std::make_unique<ControlGesture> (editor, state.getParameter (ids::turboDrive));
-    turboDialGesture->attachTo (*turboDial);
 
     turboLabel.setJustificationType (juce::Justification::centred);
     turboLabel.setTooltip ("Turbo mode status indicator");
@@ -131,17 +116,14 @@ Frontside::Frontside (Editor& e) : PluginView (e)
     turboLabel.setColour (juce::Label::textColourId, juce::Colour (Style::creamText));
     addAndMakeVisible (turboLabel);
 
-    turboEnabled.referTo (state.getParameterAsValue (ids::turboEnabled));
-    turboDrive.referTo (state.getParameterAsValue (ids::turboDrive));
-    turboEnabled.addListener (this);
-    turboDrive.addListener (this);
-
     makerLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     makerLabel.setInterceptsMouseClicks (false, false);
     makerLabel.setTooltip ("By Tessaron.");
     addAndMakeVisible (makerLabel);
 
-    valueChanged (dialSelection);
+    bindControls();
+    rebuildDial();
+
     // The bezel is drawn at 90 % of its size; scaled once here, blitted on every paint.
     const auto bezel = artwork ("large_knob_base_png");
     knobBaseImage = bezel.isValid() ? bezel.rescaled (juce::roundToInt ((float) bezel.getWidth() * 0.9f),
@@ -153,8 +135,6 @@ Frontside::Frontside (Editor& e) : PluginView (e)
 Frontside::~Frontside()
 {
     dialSelection.removeListener (this);
-    turboEnabled.removeListener (this);
-    turboDrive.removeListener (this);
 }
 
 FreqRangeButton& Frontside::getRangeButton (int index) noexcept
@@ -164,8 +144,7 @@ FreqRangeButton& Frontside::getRangeButton (int index) noexcept
 
 PulseButton& Frontside::getStyleButton (int index) noexcept
 {
-    PulseButton* buttons[] { &pulseButton, &shredButton, &chopButton, &blendButton, &beatButton, &mixButton };
-    return *buttons[juce::jlimit (0, 5, index)];
+    return *styleButtons[(size_t) juce::jlimit (0, 5, index)];
 }
 
 juce::Image Frontside::backgroundImage() { return artwork ("blender_front_png"); }
@@ -238,17 +217,29 @@ juce::String Frontside::selectedRangeId()
     return juce::isPositiveAndBelow (selector, 3) ? juce::String (ids::rangeDials[selector]) : juce::String();
 }
 
+void Frontside::bindControls()
+{
+    for (int i = 0; i < numFrequencyRanges && lowsButton != nullptr; ++i)
+        bindings.bindGestureOnly (getRangeButton (i), ids::dialSelector);
+
+    if (dial != nullptr)
+        bindings.bind (*dial, selectedRangeId());
+
+    bindings.bind (*turboButton, ids::turboEnabled);
+    bindings.bind (*turboDial, ids::turboDrive);
+}
+
 void Frontside::rebuildDial()
 {
+    if (dial != nullptr)
+        bindings.forget (*dial);
+
     dial = std::make_unique<Dial> (*this);
     dial->setRange (-6.0, 6.0, 0.01);
+    bindings.bind (*dial, selectedRangeId());
 
     const auto id = selectedRangeId();
-    dial->getValueObject().referTo (processor.state.getParameterAsValue (id));
     dial->setTooltip (id.isNotEmpty() ? dialTooltip (rangeName ((int) dialSelection.getValue())) : dialTooltip ({}));
-
-    dialGesture = std::make_unique<ControlGesture> (editor, processor.state.getParameter (id));
-    dialGesture->attachTo (*dial);
 
     addAndMakeVisible (*dial);
     resized();
@@ -257,48 +248,24 @@ void Frontside::rebuildDial()
 void Frontside::valueChanged (juce::Value& value)
 {
     if (value.refersToSameSourceAs (dialSelection))
-    {
         rebuildDial();
-        return;
-    }
-
-    if (visualizer == nullptr)
-        return;
-
-    if (value.refersToSameSourceAs (turboEnabled))
-    {
-        visualizer->turboActive = (bool) turboEnabled.getValue();
-        visualizer->turboAmount = (float) processor.state.getParameterAsValue (ids::turboDrive).getValue() / TurboState::maxDrive;
-    }
-    else if (value.refersToSameSourceAs (turboDrive))
-    {
-        visualizer->turboAmount = (float) turboDrive.getValue() / TurboState::maxDrive;
-    }
 }
 
 void Frontside::rebindToState()
 {
     PluginView::rebindToState();
-    auto& state = processor.state;
 
-    for (int i = 0; i < 3 && lowsButton != nullptr; ++i)
+    for (int i = 0; i < numFrequencyRanges && lowsButton != nullptr; ++i)
         getRangeButton (i).relisten();
 
-    referIfDifferent (dialSelection, state.getParameterAsValue (ids::dialSelector));
-
-    if (dial != nullptr)
-        referIfDifferent (dial->getValueObject(), state.getParameterAsValue (selectedRangeId()));
-
-    turboButton->bindTo (state);
-    referIfDifferent (turboDial->getValueObject(), state.getParameterAsValue (ids::turboDrive));
-    referIfDifferent (turboEnabled, state.getParameterAsValue (ids::turboEnabled));
-    referIfDifferent (turboDrive, state.getParameterAsValue (ids::turboDrive));
+    referIfDifferent (dialSelection, processor.state.getParameterAsValue (ids::dialSelector));
+    bindControls();
 }
 
 void Frontside::pickStyle (int buttonIndex)
 {
-    const auto program = psets::pickRandomProgram (styleButtons[juce::jlimit (0, 5, buttonIndex)].group);
-    editor.beginUserAction();
+    const auto program = psets::pickRandomProgram (styleButtonGroups[juce::jlimit (0, 5, buttonIndex)]);
+    host.beginUserAction();
     processor.setCurrentProgram (program);
 
     if (visualizer != nullptr)

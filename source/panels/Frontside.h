@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Buttons.h"
-#include "ControlGesture.h"
+#include "ControlBindings.h"
 #include "Knobs.h"
 #include "editor/PluginView.h"
 
@@ -29,7 +29,7 @@ public:
 
     static constexpr int dialSize = 180;
 
-    explicit Frontside (Editor& editor);
+    explicit Frontside (ViewHost& host);
     ~Frontside() override;
 
     juce::Image backgroundImage() override;
@@ -52,6 +52,7 @@ public:
 
 private:
     void valueChanged (juce::Value& value) override;
+    void bindControls();
     void rebuildDial();
     juce::String selectedRangeId();
 
@@ -59,17 +60,12 @@ private:
     std::unique_ptr<FreqRangeButton> lowsButton, midsButton, highsButton;
     std::unique_ptr<Dial> dial;
     juce::Value dialSelection;
-    PulseButton pulseButton { "PULSE" }, shredButton { "Shred" }, chopButton { "Chop" },
-                blendButton { "Blend" }, beatButton { "Beat" }, mixButton { "Mix" };
+    std::array<std::unique_ptr<PulseButton>, 6> styleButtons;
     std::unique_ptr<TurboButton> turboButton;
     std::unique_ptr<TurboDial> turboDial;
     juce::Label turboLabel { "TURBO", "TURBO" };
     juce::Label makerLabel;
-    juce::Value turboEnabled;
-    juce::Value turboDrive;
-
-    std::array<std::unique_ptr<ControlGesture>, 3> rangeButtonGestures;
-    std::unique_ptr<ControlGesture> dialGesture, turboButtonGesture, turboDialGesture;
+    ControlBindings bindings { host };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Frontside)
 };

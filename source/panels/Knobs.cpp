@@ -102,13 +102,8 @@ void FreqRangeDial::mouseDown (const juce::MouseEvent& event)
 {
     if (event.getNumberOfClicks() == 2)
     {
-        if (onResetStart)
-            onResetStart();
-
-        setValue (0.0, juce::sendNotificationAsync);
-
-        if (onResetEnd)
-            onResetEnd();
+        if (onDoubleClick)
+            onDoubleClick();
 
         return;
     }

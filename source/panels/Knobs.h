@@ -38,8 +38,8 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
 
-    /** Called before a double-click resets the value, and after. */
-    std::function<void()> onResetStart, onResetEnd;
+    /** Called on a double-click, which resets the knob. */
+    std::function<void()> onDoubleClick;
 
     const int index;
     juce::Image baseImage;

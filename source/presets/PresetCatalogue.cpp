@@ -16,6 +16,7 @@ struct StyleTable
     const char* (*originalName) (const char*);
 };
 
+// In the order of `styles`.
 const std::array<StyleTable, numStyles>& styleTables() noexcept
 {
     static const std::array<StyleTable, numStyles> tables { {
@@ -27,8 +28,6 @@ const std::array<StyleTable, numStyles>& styleTables() noexcept
     } };
     return tables;
 }
-
-constexpr std::array<int, numStyles> styleCounts { 130, 131, 118, 119, 131 };
 
 // Identifier of a program's document within its style table, or null.
 const char* identifierOf (int program, const StyleTable*& table) noexcept
@@ -45,7 +44,15 @@ const char* identifierOf (int program, const StyleTable*& table) noexcept
 
 const std::vector<int>& categoryStartIndexes()
 {
-    static const std::vector<int> starts { 0, 130, 261, 379, 498 };
+    static const std::vector<int> starts = []
+    {
+        std::vector<int> firsts;
+
+        for (const auto& s : styles)
+            firsts.push_back (s.firstProgram);
+
+        return firsts;
+    }();
     return starts;
 }
 
@@ -63,8 +70,7 @@ int styleOfProgram (int program) noexcept
 
 juce::String styleName (int style)
 {
-    static const std::array<const char*, numStyles> names { "EDM", "Hip-hop", "General EQ/Mixing", "Pop", "Rock" };
-    return juce::isPositiveAndBelow (style, numStyles) ? names[(size_t) style] : "";
+    return juce::isPositiveAndBelow (style, numStyles) ? styles[(size_t) style].displayName : "";
 }
 
 const char* presetDocument (int program) noexcept
@@ -105,12 +111,9 @@ juce::String tidyPresetName (const juce::String& rawName, int style)
     name = trimSeparators (name);
 
     // The style's own name in front says nothing the style does not say already.
-    static const std::array<juce::StringArray, numStyles> styleWords { {
-        { "EDM" }, { "Hip-Hop", "HipHop", "Hip Hop" }, { "EQ" }, { "Pop" }, { "Rock" } } };
-
     if (juce::isPositiveAndBelow (style, numStyles))
-        for (const auto& word : styleWords[(size_t) style])
-            if (name.startsWithIgnoreCase (word + " "))
+        for (const auto* spelling : styles[(size_t) style].nameWords)
+            if (const auto word = juce::String (spelling != nullptr ? spelling : ""); word.isNotEmpty() && name.startsWithIgnoreCase (word + " "))
                 if (const auto rest = trimSeparators (name.substring (word.length())); rest.isNotEmpty())
                     name = rest;
 
@@ -141,8 +144,8 @@ int programInStyle (int program, int step) noexcept
 {
     program = juce::jlimit (0, numPresets - 1, program);
     const auto style = (size_t) styleOfProgram (program);
-    const int start = categoryStartIndexes()[style];
-    const int count = styleCounts[style];
+    const int start = styles[style].firstProgram;
+    const int count = styles[style].numPrograms;
     return start + (((program - start + step) % count) + count) % count;
 }
 
@@ -156,8 +159,8 @@ int pickProgram (PickGroup group, juce::Random& random) noexcept
     }
     else
     {
-        const auto style = (size_t) group;
-        result = categoryStartIndexes()[style] + random.nextInt (styleCounts[style]);
+        if (const auto* style = styleOfGroup (group))
+            result = style->firstProgram + random.nextInt (style->numPrograms);
     }
 
     return result >= numPresets ? 0 : result;

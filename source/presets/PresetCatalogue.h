@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Styles.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -8,20 +10,6 @@ namespace pelmoria::psets
 {
 /** First program of each style: EDM, Hip-hop, General EQ/Mixing, Pop, Rock. */
 const std::vector<int>& categoryStartIndexes();
-
-inline constexpr int numPresets = 629;
-inline constexpr int numStyles = 5;
-
-/** The random-pick groups of the front panel's buttons. */
-enum class PickGroup
-{
-    beat,  // EDM
-    chop,  // Hip-hop
-    mix,   // General EQ/Mixing
-    blend, // Pop
-    shred, // Rock
-    pulse  // all styles
-};
 
 /** Style 0..4 of a program index 0..628. */
 int styleOfProgram (int program) noexcept;

@@ -1,4 +1,5 @@
 #include "Batch.h"
+#include "BlockRenderer.h"
 
 #include <atomic>
 #include <cerrno>
@@ -326,9 +327,8 @@ Result render (Shared& shared, Slot& slot, const Item& item, juce::AudioFormatMa
     auto& plugin = *slot.plugin;
     const int block = o.block;
     const int chunk = std::max (block, 16384 / block * block);
-    const int width = std::max (channels, std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()));
-    juce::AudioBuffer<float> audio (channels, chunk), buffer (width, block);
-    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> audio (channels, chunk);
+    host::BlockRenderer renderer (plugin, channels, block);
     bool ok = true;
     juce::String why;
 
@@ -350,21 +350,7 @@ Result render (Shared& shared, Slot& slot, const Item& item, juce::AudioFormatMa
             break;
         }
 
-        for (int start = 0; start < n; start += block)
-        {
-            const int m = std::min (block, n - start);
-            buffer.setSize (width, m, false, false, true);
-            buffer.clear();
-
-            for (int c = 0; c < channels; ++c)
-                buffer.copyFrom (c, 0, audio, c, start, m);
-
-            midi.clear();
-            plugin.processBlock (buffer, midi);
-
-            for (int c = 0; c < channels; ++c)
-                audio.copyFrom (c, start, buffer, c, 0, m);
-        }
+        renderer.process (audio, 0, n);
 
         // NaN or infinite samples would be clipped to full scale by the writer.
         juce::int64 bad = 0;

@@ -2,6 +2,7 @@
 // LV2 plug-in, using JUCE's plug-in hosting: one file, or whole folders in parallel.
 
 #include "Batch.h"
+#include "BlockRenderer.h"
 #include "PluginHost.h"
 #include "Sound.h"
 
@@ -266,25 +267,9 @@ int run (const Options& o, pelmoria::render::Sound sound)
     }
 
     const int total = signal.getNumSamples();
-    const int width = std::max (channels, std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()));
-    juce::AudioBuffer<float> out (channels, total), block (width, o.block);
-    juce::MidiBuffer midi;
-
-    for (int pos = 0; pos < total; pos += o.block)
-    {
-        const int n = std::min (o.block, total - pos);
-        block.setSize (width, n, false, false, true);
-        block.clear();
-
-        for (int c = 0; c < channels; ++c)
-            block.copyFrom (c, 0, signal, c, pos, n);
-
-        midi.clear();
-        plugin->processBlock (block, midi);
-
-        for (int c = 0; c < channels; ++c)
-            out.copyFrom (c, pos, block, c, 0, n);
-    }
+    juce::AudioBuffer<float> out;
+    out.makeCopyOf (signal);
+    pelmoria::host::BlockRenderer (*plugin, channels, o.block).process (out, 0, total);
 
     plugin->releaseResources();
 

@@ -3,6 +3,7 @@
 // regenerate the pictures with scripts/update-reference-images.sh and look at them.
 
 #include "ProcessorTestUtils.h"
+#include "ProgramLevels.h"
 #include "analysis/BlenderVisualizer.h"
 #include "editor/Editor.h"
 
@@ -21,7 +22,7 @@ bool updating() { return juce::SystemStats::getEnvironmentVariable ("PELMORIA_UP
 juce::Image snapshot (bool back)
 {
     auto processor = test::makePrepared();
-    processor->setCurrentProgram (30);
+    processor->setCurrentProgram (test::sweepProgram);
     std::unique_ptr<Editor> editor (static_cast<Editor*> (processor->createEditorIfNeeded()));
 
     if (back)

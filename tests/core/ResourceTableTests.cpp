@@ -5,7 +5,7 @@
 // definition, and links pelmoria_resources.
 
 #include "PelmoriaResources.h"
-#include "../tools/resgen/ResourceNames.h"
+#include "../../tools/resgen/ResourceNames.h"
 
 #include <gtest/gtest.h>
 

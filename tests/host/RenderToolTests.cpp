@@ -129,7 +129,7 @@ TEST (RenderTool, SteepHighPassMakesLowNoiseFarQuieter)
     for (const auto* format : { "VST3", "LV2" })
     {
         auto args = pluginArguments (format);
-        args.addArray ({ "--input", in.getFile().getFullPathName(), "--program", "268" });
+        args.addArray ({ "--input", in.getFile().getFullPathName(), "--program", juce::String (test::highPassProgram) });
         const auto run = render (args);
         ASSERT_EQ (run.exitCode, 0) << run.output;
         const auto change = run.output.fromFirstOccurrenceOf ("change ", false, false).getDoubleValue();

@@ -20,79 +20,16 @@ check() { # check NAME CONDITION-RESULT
     else failures=$((failures + 1)); echo "FAILED: $1"; fi
 }
 
-pixel() { # pixel FILE X Y -> "r g b"
-    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
-}
+source "$(dirname "$0")/../../scripts/editor-host-lib.sh"
 
 start_host() { # start_host NAME PLUGIN INSTANCES
-    local fifo; fifo=$(mktemp -u); mkfifo "$fifo"
-    exec 7<>"$fifo"; rm -f "$fifo"
     log="$shots/$1.log"
-    : > "$log"   # emptied here: the host's own redirection may come after the first look
-    "$host" --plugin "$2" --lv2-path "$lv2dir" --instances "$3" --report <&7 > "$log" 2>&1 &
-    hostpid=$!
-    for _ in $(seq 1 150); do grep -q "^ready" "$log" && break; sleep 0.1; done
-    grep -q "^ready" "$log"
-}
-
-send() { # send COMMAND N: waits for the host to report it done
-    local before
-    before=$(grep -c "^\(closed\|opened\|error\) " "$log" || true)
-    echo "$*" >&7
-    for _ in $(seq 1 200); do
-        (( $(grep -c "^\(closed\|opened\|error\) " "$log" || true) > before )) && break
-        sleep 0.1
-    done
-    sleep 0.3
-}
-
-window_gone() { # true once no visible window of editor N is left (waits a while)
-    for _ in $(seq 1 50); do
-        [[ -z "$(xdotool search --onlyvisible --name "^Pelmoria $1\$" 2>/dev/null)" ]] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-window_of() { # the visible window of editor N, once it has the editor's size
-    local id
-    for _ in $(seq 1 150); do
-        for id in $(xdotool search --onlyvisible --name "^Pelmoria $1\$" 2>/dev/null); do
-            if xdotool getwindowgeometry "$id" 2>/dev/null | grep -q "Geometry: 624x697"; then
-                echo "$id"
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    return 1
+    editor_host_start "$host" "$log" --plugin "$2" --lv2-path "$lv2dir" --instances "$3"
 }
 
 shot_pixel() { # shot_pixel NAME X Y: screenshot of the editor as $format-NAME.png, its pixel in r g b
     import -window "$w" "$shots/$format-$1.png"
     read -r r g b <<< "$(pixel "$shots/$format-$1.png" "$2" "$3")"
-}
-
-key_until() { # key_until KEY CHECK: sends KEY (after a click for the focus) until CHECK succeeds
-    local key=$1 check=$2
-    for _ in 1 2 3; do
-        xdotool mousemove --window "$w" 600 420 click 1
-        sleep 0.3
-        xdotool key "$key"
-        for _ in $(seq 1 10); do
-            sleep 0.3
-            "$check" && return 0
-        done
-    done
-    return 1
-}
-
-stop_host() {
-    echo quit >&7 || true
-    local status=0
-    wait "$hostpid" || status=$?
-    exec 7>&-
-    return $status
 }
 
 for format in vst3 lv2; do
@@ -105,7 +42,7 @@ for format in vst3 lv2; do
         kill "$hostpid" 2>/dev/null
         continue
     fi
-    w=$(window_of 1)
+    w=$(editor_window 1)
     if [[ -z "$w" ]]; then
         check "$format: editor window appears at 624x697" 1
         xwininfo -root -tree >> "$shots/$format-single.log" 2>&1
@@ -159,7 +96,7 @@ for format in vst3 lv2; do
         after=$(grep -c "^param 1 Band_Level" "$shots/$format-single.log" || true)
         (( after > before ))
     }
-    key_until bracketright more_band_levels
+    key_until "$w" bracketright more_band_levels
     sleep 0.3
     import -window "$w" "$shots/$format-next-preset.png"
     check "$format: ] loads the next preset ($before -> $after)" "$(( after > before ? 0 : 1 ))"
@@ -169,32 +106,32 @@ for format in vst3 lv2; do
     read -r r g b <<< "$(pixel "$shots/$format-next-preset.png" 20 15)"
     check "$format: the compare lamp shows A in amber ($r $g $b)" "$(( r > g + 40 && g > b ? 0 : 1 ))"
     lamp_green() { shot_pixel compare-b 20 15; (( g > r + 20 )); }
-    key_until c lamp_green
+    key_until "$w" c lamp_green
     check "$format: C turns the compare lamp green for B ($r $g $b)" "$(( g > r + 20 ? 0 : 1 ))"
 
     # "V" turns the blender around.
     rating_plate() { shot_pixel back 470 385; (( r > 150 && g > 150 && b > 150 )); }
-    key_until v rating_plate
+    key_until "$w" v rating_plate
     check "$format: V turns the blender around to the rating plate ($r $g $b)" "$(( r > 150 && g > 150 && b > 150 ? 0 : 1 ))"
 
-    stop_host; check "$format: host quits cleanly" $?
+    editor_host_stop; check "$format: host quits cleanly" $?
     ! grep -qi "X Error\|BadAtom\|BadWindow" "$shots/$format-single.log"; check "$format: no X errors" $?
 
     # --- two instances, closed and reopened in either order --------------------------
     for order in "1 2" "2 1"; do
-        start_host "$format-two" "$plugin" 2 && [[ -n "$(window_of 1)" && -n "$(window_of 2)" ]]
+        start_host "$format-two" "$plugin" 2 && [[ -n "$(editor_window 1)" && -n "$(editor_window 2)" ]]
         check "$format: two editors open" $?
         set -- $order
-        send close "$1"
-        window_gone "$1"; check "$format: editor $1 closed" $?
-        left=$(window_of "$2")
+        editor_host_send close "$1"
+        editor_window_gone "$1"; check "$format: editor $1 closed" $?
+        left=$(editor_window "$2")
         [[ -n "$left" ]]; check "$format: editor $2 still open" $?
         [[ -n "$left" ]] && import -window "$left" "$shots/$format-left-open.png"
-        send open "$1"
-        [[ -n "$(window_of "$1")" ]]; check "$format: editor $1 reopened" $?
-        send close "$2"
-        send close "$1"
-        stop_host; check "$format: closing $order leaves the host sound" $?
+        editor_host_send open "$1"
+        [[ -n "$(editor_window "$1")" ]]; check "$format: editor $1 reopened" $?
+        editor_host_send close "$2"
+        editor_host_send close "$1"
+        editor_host_stop; check "$format: closing $order leaves the host sound" $?
         ! grep -qi "X Error\|BadAtom\|BadWindow" "$shots/$format-two.log"; check "$format: no X errors ($order)" $?
     done
 done

@@ -1,4 +1,5 @@
 #include "MessageLoop.h"
+#include "ProgramLevels.h"
 #include "ProcessorTestUtils.h"
 #include "analysis/BlenderVisualizer.h"
 #include "editor/Editor.h"
@@ -265,13 +266,13 @@ TEST_F (EditorTest, PresetStepsStayInTheStyle)
     }
 
     // The menu's items do the same, and the program's values arrive.
-    processor->setCurrentProgram (268);
+    processor->setCurrentProgram (test::highPassProgram);
     const auto before = value (ids::bandLevel (0));
     editor->handleMenuResult (Editor::nextPresetItem);
     EXPECT_EQ (processor->getCurrentProgram(), 269);
     EXPECT_NE (value (ids::bandLevel (0)), before);
     editor->handleMenuResult (Editor::previousPresetItem);
-    EXPECT_EQ (processor->getCurrentProgram(), 268);
+    EXPECT_EQ (processor->getCurrentProgram(), test::highPassProgram);
     EXPECT_EQ (value (ids::bandLevel (0)), before);
 }
 

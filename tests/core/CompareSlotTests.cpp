@@ -2,6 +2,7 @@
 // slots kept in saved states, with older states and damaged slot data handled.
 
 #include "ProcessorTestUtils.h"
+#include "ProgramLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +165,7 @@ TEST (CompareSlots, AProgramChangeChangesTheLiveSlotOnly)
 {
     Processor p;
     setUpBoth (p);
-    p.setCurrentProgram (268); // the lows at -16 dB
+    p.setCurrentProgram (test::highPassProgram);
     EXPECT_EQ (p.compare.liveSlot(), 1);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), -16.0f);
 

@@ -1,4 +1,5 @@
 #include "MessageLoop.h"
+#include "ProgramLevels.h"
 #include "ProcessorTestUtils.h"
 
 #include "presets/PresetCatalogue.h"
@@ -118,13 +119,13 @@ TEST (Programs, TellingPresetsInstallTheirValues)
 {
     Processor p;
 
-    p.setCurrentProgram (268);
+    p.setCurrentProgram (test::highPassProgram);
     const std::vector<float> highPass { -16, -16, -16, -16, -16, -16, -16, -16, -15, -13, -11, -9, -7, -5, -3, -1, 0, 0, 0, 0, 0, 0, 0, 0 };
     EXPECT_EQ (bandLevels (p), highPass);
     EXPECT_EQ (plainValue (p, "turbo-drive"), 0.0f);
 
     setParameter (p, "turbo-drive", 4.0f);
-    p.setCurrentProgram (30);
+    p.setCurrentProgram (test::sweepProgram);
     const std::vector<float> sweep { -2.8f, -2.1f, -1.3f, -1.0f, -0.5f, -0.2f, 0.4f, 1.1f, 1.6f, 2.0f, 2.5f, 3.0f,
                                      3.5f, 3.2f, 3.3f, 2.6f, 2.0f, 1.4f, 0.7f, 0.8f, 0.1f, -0.2f, -0.7f, -1.4f };
     const auto levels = bandLevels (p);
@@ -144,7 +145,7 @@ TEST (Programs, BandGainsFollowTheInstalledLevels)
 {
     Processor p;
     setParameter (p, "lows", 2.0f);
-    p.setCurrentProgram (268);
+    p.setCurrentProgram (highPassProgram);
     EXPECT_NEAR (p.bandGains[0].load(), std::pow (10.0f, (-16.0f + 2.0f) / 20.0f), 1e-6f);
     EXPECT_EQ (plainValue (p, "lows"), 2.0f) << "presets leave the range dials";
 }
@@ -205,7 +206,6 @@ TEST (Programs, IndicesAreClamped)
 // program change is not overwritten when the program lands.
 namespace
 {
-constexpr int highPassProgram = 268; // every band of the lows at -16 dB
 
 struct OrderCase
 {

@@ -1,4 +1,5 @@
 #include "MessageLoop.h"
+#include "ProgramLevels.h"
 #include "ProcessorTestUtils.h"
 #include "analysis/BlenderVisualizer.h"
 #include "editor/Editor.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace pelmoria;
@@ -199,7 +201,7 @@ TEST_F (PanelTest, ControlsEditTheirParametersAndFollowTheHost)
     EXPECT_FLOAT_EQ (value (ids::mids), 2.0f);
 
     // After a program replaces the tree, a control edited afterwards edits the new tree.
-    processor->setCurrentProgram (30);
+    processor->setCurrentProgram (test::sweepProgram);
     b.getFader (4).setValue (1.5);
     EXPECT_FLOAT_EQ (value (ids::bandLevel (4)), 1.5f);
 }
@@ -296,4 +298,81 @@ TEST_F (PanelTest, TurboMirrorsOnTheFrontFollowTheParameters)
     runMessageLoop (200);
     EXPECT_FLOAT_EQ (editor->getVisualizer()->turboAmount, 1.0f) << "even while turbo is off";
     EXPECT_FALSE (editor->getVisualizer()->turboActive);
+}
+
+namespace
+{
+juce::MouseEvent doubleClickOn (juce::Component& target)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> where { 5.0f, 5.0f };
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, where, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &target, &target, now, where, now, 2, false);
+}
+
+/** Counts the change gestures a host would see on a parameter. */
+struct GestureCount : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
+    int begun = 0, ended = 0;
+};
+} // namespace
+
+// Every double-click reset goes the same way: the parameter back to its default, one undo
+// step, one change gesture for the host.
+TEST_F (PanelTest, DoubleClickResetsAreOneUndoStepAndOneGesture)
+{
+    struct Case
+    {
+        const char* what;
+        const char* id;
+        std::function<juce::Component&()> control;
+    };
+
+    const std::vector<Case> cases {
+        { "the front dial (mids)", ids::mids, [this]() -> juce::Component& { return front().getDial(); } },
+        { "a back range knob", ids::highs, [this]() -> juce::Component& { return back().getRangeDial (2); } },
+        { "a back range caption", ids::lows, [this]() -> juce::Component& { return back().getRangeLabel (0); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Set in the tree itself: the framework copies host-set values into it only on its
+        // own timer, and the controls show the tree.
+        processor->state.getParameterAsValue (ids::dialSelector).setValue (1);
+        processor->state.getParameterAsValue (c.id).setValue (3.5f);
+        runMessageLoop (100);
+        processor->undoManager.clearUndoHistory();
+
+        auto& control = c.control();
+        GestureCount gestures;
+        auto* parameter = processor->state.getParameter (c.id);
+        parameter->addListener (&gestures);
+        control.mouseDown (doubleClickOn (control));
+        runMessageLoop (100);
+        parameter->removeListener (&gestures);
+
+        EXPECT_FLOAT_EQ (value (c.id), 0.0f) << c.what;
+        EXPECT_EQ (gestures.begun, 1) << c.what;
+        EXPECT_EQ (gestures.ended, 1) << c.what;
+        processor->undoManager.undo();
+        EXPECT_FLOAT_EQ (value (c.id), 3.5f) << c.what << ": one undo brings it back";
+    }
+}
+
+TEST_F (PanelTest, TheFrontDialResetsTheRangeItShowsAfterASwitch)
+{
+    auto& f = front();
+    processor->state.getParameterAsValue (ids::lows).setValue (2.0f);
+    processor->state.getParameterAsValue (ids::highs).setValue (3.0f);
+    f.getRangeButton (2).triggerClick();
+    runMessageLoop (200);
+
+    auto& dial = f.getDial();
+    dial.mouseDown (doubleClickOn (dial));
+    runMessageLoop (100);
+    EXPECT_FLOAT_EQ (value (ids::highs), 0.0f);
+    EXPECT_FLOAT_EQ (value (ids::lows), 2.0f) << "the range the dial showed before is left alone";
 }

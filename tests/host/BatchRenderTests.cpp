@@ -283,12 +283,12 @@ TEST_P (BatchFormats, EveryWayOfNamingASoundGivesTheSameSamples)
     EXPECT_GT (largestDifference (results[0].samples, readAudio (scratch / "in/take.wav").samples), 1.0e-3f) << "not processed";
 }
 
-INSTANTIATE_TEST_SUITE_P (RenderTool, BatchFormats, testing::Values ("VST3", "LV2"),
+INSTANTIATE_TEST_SUITE_P (Batch, BatchFormats, testing::Values ("VST3", "LV2"),
                           [] (const auto& testInfo) { return std::string (testInfo.param); });
 
 // Names as a user types them: any case, a unique beginning; wrong or ambiguous names stop
 // with the nearest names.
-TEST (RenderTool, PresetNames)
+TEST (BatchRender, PresetNames)
 {
     struct Case
     {
@@ -332,7 +332,7 @@ TEST (RenderTool, PresetNames)
 
 // What goes wrong in a batch is reported by name; the rest of the batch goes on, inputs and
 // outputs that exist are never lost, and no half-written file is left behind.
-TEST (RenderTool, BatchProblems)
+TEST (BatchRender, BatchProblems)
 {
     struct Case
     {
@@ -487,7 +487,7 @@ TEST (RenderTool, BatchProblems)
 
 // Stopped part-way (Ctrl-C), a batch leaves complete files under final names and nothing
 // else: the file being written is removed, the ones not started are not begun.
-TEST (RenderTool, InterruptedBatchLeavesOnlyCompleteFiles)
+TEST (BatchRender, InterruptedBatchLeavesOnlyCompleteFiles)
 {
     const Scratch scratch;
     constexpr int files = 4, length = 20 * 48000;

@@ -2,6 +2,7 @@
 // operator new counts only while a test has switched counting on for its thread.
 
 #include "ProcessorTestUtils.h"
+#include "ProgramLevels.h"
 #include "SignalTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -102,12 +103,12 @@ TEST (AudioThread, ProgramChangeOffTheMessageThreadDoesNotAllocate)
         p->processBlock (buffer, midi); // this is the audio thread
 
         const CountAllocations counting;
-        p->setCurrentProgram (268);
-        p->setCurrentProgram (30);
+        p->setCurrentProgram (test::highPassProgram);
+        p->setCurrentProgram (test::sweepProgram);
         counted = allocationCount.load();
     });
     audio.join();
 
     EXPECT_EQ (counted, 0);
-    EXPECT_EQ (p->getCurrentProgram(), 30);
+    EXPECT_EQ (p->getCurrentProgram(), test::sweepProgram);
 }

@@ -1,0 +1,113 @@
+# Shared by scripts/screenshots.sh and the real-window test: starts pelmoria-editor-host,
+# finds its editor windows, drives them and waits for what they are to show instead of
+# sleeping a fixed time. Source it; it sets no shell options of its own.
+#
+#   editor_host_start HOST LOG ARGS...   starts the host (commands on fd 7, its output in
+#                                        LOG); true once it reports "ready"; sets hostpid
+#   editor_host_send COMMAND...          sends a command and waits until the host reports it done
+#   editor_host_stop                     asks the host to quit; its exit status
+#   editor_window N                      the visible window of editor N at the editor's size
+#   editor_window_gone N                 true once no window of editor N is left
+#   pixel FILE X Y                       "r g b" of one pixel
+#   difference A B GEOMETRY              how far two pictures differ in an area (0..1)
+#   shot_until_changed WINDOW FILE BEFORE GEOMETRY
+#                                        screenshots until an area differs clearly from BEFORE
+#   key_until WINDOW KEY CHECK           sends KEY (after a click for the focus) until CHECK succeeds
+
+editor_size=${editor_size:-624x697}
+
+editor_host_start() {
+    local host=$1 fifo
+    editor_host_log=$2
+    shift 2
+    fifo=$(mktemp -u); mkfifo "$fifo"
+    exec 7<>"$fifo"; rm -f "$fifo"
+    : > "$editor_host_log"   # emptied here: the host's own redirection may come after the first look
+    "$host" "$@" --report <&7 > "$editor_host_log" 2>&1 &
+    hostpid=$!
+    for _ in $(seq 1 150); do
+        grep -q "^ready" "$editor_host_log" && return 0
+        kill -0 "$hostpid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+editor_host_send() {
+    local before
+    before=$(grep -c "^\(closed\|opened\|error\) " "$editor_host_log" || true)
+    echo "$*" >&7
+    for _ in $(seq 1 200); do
+        (( $(grep -c "^\(closed\|opened\|error\) " "$editor_host_log" || true) > before )) && break
+        sleep 0.1
+    done
+    sleep 0.3
+}
+
+editor_host_stop() {
+    echo quit >&7 || true
+    local status=0
+    wait "$hostpid" || status=$?
+    exec 7>&-
+    return $status
+}
+
+editor_window() {
+    local id
+    for _ in $(seq 1 150); do
+        for id in $(xdotool search --onlyvisible --name "^Pelmoria $1\$" 2>/dev/null); do
+            if xdotool getwindowgeometry "$id" 2>/dev/null | grep -q "Geometry: $editor_size"; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+editor_window_gone() {
+    for _ in $(seq 1 50); do
+        [[ -z "$(xdotool search --onlyvisible --name "^Pelmoria $1\$" 2>/dev/null)" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+pixel() {
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+difference() {
+    local a b
+    a=$(mktemp --suffix .png); b=$(mktemp --suffix .png)
+    convert "$1" -crop "$3" +repage "$a"
+    convert "$2" -crop "$3" +repage "$b"
+    compare -metric RMSE "$a" "$b" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p'
+    rm -f "$a" "$b"
+}
+
+shot_until_changed() {
+    local d
+    for _ in $(seq 1 20); do
+        sleep 0.25
+        import -window "$1" "$2"
+        d=$(difference "$3" "$2" "$4")
+        awk -v d="$d" 'BEGIN { exit !(d > 0.15) }' && return 0
+    done
+    return 1
+}
+
+key_until() {
+    local window=$1 key=$2 check=$3
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$window" 600 420 click 1
+        sleep 0.3
+        xdotool key "$key"
+        for _ in $(seq 1 10); do
+            sleep 0.3
+            "$check" && return 0
+        done
+    done
+    return 1
+}

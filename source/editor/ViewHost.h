@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace pelmoria
+{
+class BlenderVisualizer;
+class Processor;
+
+/** What a face of the blender needs of the window it sits in, and nothing more. The
+    faces reach the editor only through this, so they never depend on the editor's class
+    (which builds them). */
+class ViewHost
+{
+public:
+    virtual ~ViewHost() = default;
+
+    virtual Processor& getProcessor() const noexcept = 0;
+
+    /** The visualiser both faces show in the jar; may be null. */
+    virtual BlenderVisualizer* getVisualizer() const noexcept = 0;
+
+    /** Shows the context menu at a screen position; returns at once. */
+    virtual void showContextMenu (const juce::Point<int>& screenPosition) = 0;
+
+    /** Takes the keyboard focus, so the editor's keys work after a click on a face. */
+    virtual void focusKeys() = 0;
+
+    /** Starts a new undo step: every user action is undone on its own. */
+    virtual void beginUserAction() = 0;
+
+    /** Paints what lies behind the artwork, over the given height. */
+    virtual void paintViewBackground (juce::Graphics& g, int height) = 0;
+};
+} // namespace pelmoria

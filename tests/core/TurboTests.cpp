@@ -1,3 +1,6 @@
+// The turbo stage as the processor drives it from its parameters; the stage itself is
+// tested on its own in tests/dsp.
+
 #include "ProcessorTestUtils.h"
 #include "SignalTestUtils.h"
 
@@ -8,13 +11,6 @@ using namespace pelmoria::test;
 
 namespace
 {
-struct ShapeCase
-{
-    float drive;
-    float input;
-    float expected;
-};
-
 // One block of a constant input through a processor with turbo on at a settled drive.
 float turboOutput (float drive, float input)
 {
@@ -31,33 +27,7 @@ float turboOutput (float drive, float input)
     p->processBlock (buffer, midi);
     return buffer.getSample (1, 15);
 }
-
-class TurboCurve : public testing::TestWithParam<ShapeCase> {};
 } // namespace
-
-TEST_P (TurboCurve, SaturatesLikeTheCurve)
-{
-    const auto& c = GetParam();
-    EXPECT_NEAR (turboOutput (c.drive, c.input), c.expected, 1e-4f);
-}
-
-INSTANTIATE_TEST_SUITE_P (Turbo, TurboCurve, testing::Values (
-    ShapeCase { 11.0f, 0.5f, 0.99510f },
-    ShapeCase { 11.0f, -0.5f, -0.99510f },
-    ShapeCase { 1.0f, 0.1f, 0.11769f },
-    ShapeCase { 11.0f, 0.23f, 0.60598f },
-    ShapeCase { 11.0f, 0.24f, 0.71797f },
-    ShapeCase { 0.0f, 0.9f, 0.9f }));
-
-TEST (Turbo, CurveIsBoundedByOne)
-{
-    // Below 1 in exact arithmetic; single precision rounds the far ends up to 1.
-    for (float u : { -1.0e6f, -50.0f, -0.7001f, -0.7f, 0.0f, 0.7f, 0.7001f, 3.0f, 1.0e30f })
-        EXPECT_LE (std::abs (TurboState::shape (u)), 1.0f) << u;
-
-    EXPECT_LT (TurboState::shape (1.5f), 1.0f);
-    EXPECT_NEAR (TurboState::shape (0.7f), 0.6126f, 1e-4f);
-}
 
 TEST (Turbo, OffPassesAudioEvenWhileTheDriveMoves)
 {
@@ -80,29 +50,6 @@ TEST (Turbo, OffPassesAudioEvenWhileTheDriveMoves)
     EXPECT_TRUE (p->turbo.driveRamp.isSmoothing()); // the ramp kept running meanwhile
 }
 
-TEST (Turbo, DriveRampTakes50Milliseconds)
-{
-    auto p = makePrepared (48000.0);
-    juce::MidiBuffer midi;
-    setParameter (*p, "turbo-drive", 11.0f);
-
-    juce::AudioBuffer<float> buffer (2, 1);
-    std::vector<float> drives;
-
-    for (int i = 0; i < 2500; ++i)
-    {
-        buffer.clear();
-        p->processBlock (buffer, midi);
-        drives.push_back (p->turbo.drive);
-    }
-
-    for (int i = 0; i < 2399; ++i)
-        ASSERT_NEAR (drives[(size_t) i], (i + 1) / 2400.0f, 1e-4f) << i;
-
-    EXPECT_EQ (drives[2399], 1.0f);
-    EXPECT_EQ (drives[2499], 1.0f);
-}
-
 TEST (Turbo, DriveSurvivesPrepare)
 {
     auto p = makePrepared();
@@ -112,13 +59,4 @@ TEST (Turbo, DriveSurvivesPrepare)
     EXPECT_EQ (p->turbo.driveRamp.getCurrentValue(), 1.0f);
     EXPECT_FALSE (p->turbo.driveRamp.isSmoothing());
     EXPECT_NEAR (turboOutput (11.0f, 0.5f), 0.9951f, 1e-4f);
-}
-
-TEST (Turbo, DriveTargetIsValueOverEleven)
-{
-    for (int v = 0; v <= 11; ++v)
-        EXPECT_FLOAT_EQ (TurboState::driveForParameterValue ((float) v), (float) v / 11.0f);
-
-    EXPECT_EQ (TurboState::driveForParameterValue (-3.0f), 0.0f);
-    EXPECT_EQ (TurboState::driveForParameterValue (30.0f), 1.0f);
 }

@@ -4,7 +4,7 @@
 #     the panels;
 #   - source/panels reaches the editor only through its small shared pieces (the face's
 #     base and the window it sits in, the style, the artwork), never the editor itself;
-#   - the DSP library (pelmoria_dsp) and the presets library (pelmoria_presets) use nothing
+#   - the DSP, blend and presets libraries (pelmoria_dsp, pelmoria_blend, pelmoria_presets) use nothing
 #     of the framework's GUI, graphics or plug-in code (checked on the built libraries when
 #     a build folder is given).
 # Usage: scripts/check-doors.sh [BUILD_DIR]
@@ -38,7 +38,7 @@ for source in $dsp_sources; do
     fi
 done
 
-for name in dsp presets; do
+for name in dsp blend presets; do
     library="${1:-}/source/libpelmoria_$name.a"
     if [[ -n "${1:-}" && -f "$library" ]]; then
         wrong=$(nm -C "$library" | grep ' U ' | grep -E 'juce::(Component|Graphics|Image|AudioProcessor|MessageManager|Timer|ValueTree)' | sort -u)

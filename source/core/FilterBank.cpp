@@ -30,6 +30,15 @@ FilterBank::FilterBank()
         a.store (false);
 }
 
+float FilterBank::gainForLevel (float decibels) noexcept
+{
+    if (! (decibels > -100.0f))
+        return gainFloor;
+
+    const float g = std::pow (10.0f, decibels * 0.05f);
+    return std::abs (g - 1.0f) < unityTolerance ? 1.0f : std::max (g, gainFloor);
+}
+
 void FilterBank::prepare (double sampleRate, int numChannels)
 {
     for (auto& band : bands)

@@ -38,6 +38,15 @@ public:
     static constexpr float ringOutLevel = 1.0e-5f;
     static constexpr double ringOutSeconds = 0.2;
 
+    /** A gain this close to unity counts as unity: the band leaves the cascade. */
+    static constexpr float unityTolerance = 1.0e-6f;
+
+    /** The lowest gain a band is given. */
+    static constexpr float gainFloor = 1.58e-4f;
+
+    /** The linear gain of a band set to `decibels` (its fader plus its range dial). */
+    static float gainForLevel (float decibels) noexcept;
+
     FilterBank();
 
     /** Rebuilds the filters for a sample rate and channel count. Not concurrent with

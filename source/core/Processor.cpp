@@ -418,20 +418,7 @@ void Processor::updateBandLevel (unsigned int bandIndex)
     if (band == nullptr || dial == nullptr)
         return;
 
-    const float level = band->get() + dial->get();
-    float g = gainFloor;
-
-    if (level > -100.0f)
-    {
-        g = std::pow (10.0f, level * 0.05f);
-
-        if (std::abs (g - 1.0f) < unityTolerance)
-            g = 1.0f;
-        else
-            g = std::max (g, gainFloor);
-    }
-
-    filterBank.setTargetGain ((int) bandIndex, g);
+    filterBank.setTargetGain ((int) bandIndex, FilterBank::gainForLevel (band->get() + dial->get()));
 }
 
 void Processor::updateRangeLevels (unsigned int rangeIndex)

@@ -62,8 +62,8 @@ public:
     static constexpr int numPrograms = psets::numPresets;
 
     /** Gains closer to 1 than this count as unity; no level goes below the floor. */
-    static constexpr float unityTolerance = 1.0e-6f;
-    static constexpr float gainFloor = 1.58e-4f;
+    static constexpr float unityTolerance = FilterBank::unityTolerance;
+    static constexpr float gainFloor = FilterBank::gainFloor;
 
     /** The band stage's timing, as FilterBank defines it. */
     static constexpr double glideSeconds = FilterBank::glideSeconds;

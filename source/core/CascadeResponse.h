@@ -1,0 +1,46 @@
+#pragma once
+
+#include "FrequencyBands.h"
+
+#include <array>
+#include <vector>
+
+namespace pelmoria
+{
+/** The magnitude response of the band stage at a sample rate, worked out from the very
+    coefficients the audio filters with once a band has landed on its gain (the same
+    formulas and the same single-precision rounding, the 20 Hz shelf in double precision
+    where the audio filters it so), evaluated exactly. A band at or above half the sample
+    rate contributes nothing, as in the audio.
+
+    The bands are in series, so the cascade's response in dB is the sum of the bands'. */
+class CascadeResponse
+{
+public:
+    static constexpr int numBands = ts::dsp::numFrequencyBands;
+
+    explicit CascadeResponse (double sampleRate);
+
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    /** Band `band`'s response in dB at linear gain `gain`, at one frequency in Hz. */
+    double bandDecibels (int band, float gain, double frequency) const noexcept;
+
+    /** The whole cascade's response in dB with the given linear gains, at each frequency. */
+    std::vector<double> decibels (const std::array<float, numBands>& gains, const std::vector<double>& frequencies) const;
+
+    /** A section's response in dB at an angle per sample `omega`. */
+    static double sectionDecibels (double b0, double b1, double b2, double a1, double a2, double omega) noexcept;
+
+private:
+    struct Band
+    {
+        int shape = 0;
+        double frequency = 0.0;
+        bool representable = true, precise = false;
+    };
+
+    double sampleRate;
+    std::array<Band, numBands> bands {};
+};
+} // namespace pelmoria

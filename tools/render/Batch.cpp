@@ -73,8 +73,42 @@ struct Result
     double seconds = 0.0; // of audio rendered
 };
 
-// Lists the files to render and where each goes. In folders, files inside the output
-// folder, hidden files and files without an audio extension are left out.
+// Calls back for each file the inputs name, with its name relative to its folder and the
+// name to show: files as given (whether they exist or not), and the audio files of folders,
+// sorted. In folders, files inside the output folder, hidden files and files without an
+// audio extension are left out.
+template <typename Callback>
+void walkInputs (const juce::StringArray& inputs, bool recursive, const juce::File& outputDir, Callback&& callback)
+{
+    for (const auto& name : inputs)
+    {
+        const juce::File given = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+
+        if (given.isDirectory())
+        {
+            auto files = given.findChildFiles (juce::File::findFiles, recursive, "*", juce::File::FollowSymlinks::no);
+            files.sort();
+
+            for (const auto& f : files)
+            {
+                const auto relative = f.getRelativePathFrom (given);
+
+                // (Earlier results in an output folder inside the input folder are no input.)
+                if (! audioExtensions.contains (extensionOf (f)) || (outputDir != juce::File() && outputDir.isAChildOf (given) && f.isAChildOf (outputDir))
+                    || relative.startsWith (".") || relative.contains ("/."))
+                    continue;
+
+                callback (f, relative, given.getFileName() + "/" + relative);
+            }
+        }
+        else
+        {
+            callback (given, given.getFileName(), name);
+        }
+    }
+}
+
+// Lists the files to render and where each goes.
 std::vector<Item> listItems (const BatchOptions& o)
 {
     std::vector<Item> items;
@@ -84,37 +118,15 @@ std::vector<Item> listItems (const BatchOptions& o)
         return o.format.isEmpty() ? out : out.withFileExtension (o.format == "aiff" ? "aif" : o.format);
     };
 
-    for (const auto& name : o.inputs)
+    walkInputs (o.inputs, o.recursive, o.outputDir, [&] (const juce::File& file, const juce::String& relative, const juce::String& shownName)
     {
-        const juce::File given = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+        Item item { file, outputFor (relative), shownName, {} };
 
-        if (given.isDirectory())
-        {
-            auto files = given.findChildFiles (juce::File::findFiles, o.recursive, "*", juce::File::FollowSymlinks::no);
-            files.sort();
+        if (! file.exists())
+            item.problem = "cannot be read: no such file or folder";
 
-            for (const auto& f : files)
-            {
-                const auto relative = f.getRelativePathFrom (given);
-
-                // (Earlier results in an output folder inside the input folder are no input.)
-                if (! audioExtensions.contains (extensionOf (f)) || (o.outputDir.isAChildOf (given) && f.isAChildOf (o.outputDir))
-                    || relative.startsWith (".") || relative.contains ("/."))
-                    continue;
-
-                items.push_back ({ f, outputFor (relative), given.getFileName() + "/" + relative, {} });
-            }
-        }
-        else
-        {
-            Item item { given, outputFor (given.getFileName()), name, {} };
-
-            if (! given.exists())
-                item.problem = "cannot be read: no such file or folder";
-
-            items.push_back (item);
-        }
-    }
+        items.push_back (item);
+    });
 
     // Never write over an input, and never write two inputs to one output.
     std::map<juce::String, juce::String> claimed;
@@ -209,43 +221,12 @@ Result render (Shared& shared, Slot& slot, const Item& item, juce::AudioFormatMa
     if (! item.input.existsAsFile())
         return failed ("cannot be read: not a file");
 
-    std::unique_ptr<juce::InputStream> in (item.input.createInputStream().release());
-
-    if (in == nullptr)
-        return failed ("cannot be read");
-
-    auto* inFormat = formatForExtension (formats, extensionOf (item.input));
-    std::unique_ptr<juce::AudioFormatReader> reader;
-
-    // The format its extension names first, then the others.
-    juce::Array<juce::AudioFormat*> candidates { inFormat };
-
-    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-        candidates.addIfNotAlreadyThere (formats.getKnownFormat (i));
-
-    for (auto* f : candidates)
-    {
-        if (f == nullptr || reader != nullptr)
-            continue;
-
-        in->setPosition (0);
-        reader.reset (f->createReaderFor (in.get(), false));
-        inFormat = f;
-    }
+    juce::AudioFormat* inFormat = nullptr;
+    juce::String problem;
+    auto reader = openAudioFile (formats, item.input, inFormat, problem);
 
     if (reader == nullptr)
-        return failed ("not an audio file this tool reads (WAV, AIFF, FLAC, Ogg Vorbis)");
-
-    in.release(); // the reader owns it now
-
-    // A file cut short still has its header: reading past its end gives silence, which
-    // must not pass for the sound of the file.
-    if (reader->lengthInSamples == 0)
-        return failed ("holds no audio (cut short, or empty)");
-
-    if (const auto promised = bytesPromised (*reader); promised > 0 && item.input.getSize() < promised)
-        return failed ("cut short: its header promises " + juce::String (reader->lengthInSamples) + " samples, but the file holds only "
-                       + juce::String (item.input.getSize()) + " bytes");
+        return failed (problem);
 
     const int channels = (int) reader->numChannels;
     const double rate = reader->sampleRate;
@@ -460,6 +441,66 @@ private:
     int lines = 0;
 };
 } // namespace
+
+std::unique_ptr<juce::AudioFormatReader> openAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                                        juce::AudioFormat*& format, juce::String& problem)
+{
+    std::unique_ptr<juce::InputStream> in (file.createInputStream().release());
+
+    if (in == nullptr)
+    {
+        problem = "cannot be read";
+        return {};
+    }
+
+    format = formatForExtension (formats, extensionOf (file));
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    // The format its extension names first, then the others.
+    juce::Array<juce::AudioFormat*> candidates { format };
+
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        candidates.addIfNotAlreadyThere (formats.getKnownFormat (i));
+
+    for (auto* f : candidates)
+    {
+        if (f == nullptr || reader != nullptr)
+            continue;
+
+        in->setPosition (0);
+        reader.reset (f->createReaderFor (in.get(), false));
+        format = f;
+    }
+
+    if (reader == nullptr)
+    {
+        problem = "not an audio file this tool reads (WAV, AIFF, FLAC, Ogg Vorbis)";
+        return {};
+    }
+
+    in.release(); // the reader owns it now
+
+    // A file cut short still has its header: reading past its end gives silence, which
+    // must not pass for the sound of the file.
+    if (reader->lengthInSamples == 0)
+        problem = "holds no audio (cut short, or empty)";
+    else if (const auto promised = bytesPromised (*reader); promised > 0 && file.getSize() < promised)
+        problem = "cut short: its header promises " + juce::String (reader->lengthInSamples) + " samples, but the file holds only "
+                + juce::String (file.getSize()) + " bytes";
+
+    if (problem.isNotEmpty())
+        reader.reset();
+
+    return reader;
+}
+
+std::vector<std::pair<juce::File, juce::String>> listAudioFiles (const juce::StringArray& inputs, bool recursive)
+{
+    std::vector<std::pair<juce::File, juce::String>> files;
+    walkInputs (inputs, recursive, {}, [&] (const juce::File& file, const juce::String&, const juce::String& shownName)
+                { files.emplace_back (file, shownName); });
+    return files;
+}
 
 juce::AudioFormat* formatForExtension (juce::AudioFormatManager& formats, const juce::String& extension)
 {

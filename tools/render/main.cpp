@@ -2,6 +2,7 @@
 // LV2 plug-in, using JUCE's plug-in hosting: one file, or whole folders in parallel.
 
 #include "Batch.h"
+#include "Match.h"
 #include "BlockRenderer.h"
 #include "PluginHost.h"
 #include "Sound.h"
@@ -39,6 +40,13 @@ One file or signal, with a level report:
   --channels N        channels of a generated signal (default 2)
   --output FILE       write the processed audio as a 24-bit WAV file
 
+Blend to a reference (with files or folders to match; renders them as a batch does):
+  --match REF         a reference file or folder (repeatable: analysed together)
+  --match-each        fit every input file on its own, not all of them together
+  --amount P          how far to go, 0-100 % (default 100)
+  --save-settings F   save the levels as a settings file (Load XML, --settings)
+  --analyse-only      print (and save) the levels, render nothing
+
 Many files:
   FILE|FOLDER...      files, and folders of WAV, AIFF, FLAC and Ogg Vorbis files
   --output-dir DIR    write each result to DIR under the input's relative name,
@@ -55,7 +63,10 @@ Many files:
 struct Options
 {
     juce::String plugin, input, generate = "noise", output, preset, settings, outputDir, format;
-    juce::StringArray lv2Paths, sets, inputs;
+    juce::StringArray lv2Paths, sets, inputs, matches;
+    juce::String saveSettings;
+    double amount = 100.0;
+    bool matchEach = false, analyseOnly = false;
     double seconds = 2.0, sampleRate = 48000.0;
     int channels = 2, block = 512, program = -1, bits = 0;
     int jobs = (int) std::max (1u, std::thread::hardware_concurrency());
@@ -100,6 +111,11 @@ bool parse (int argc, char** argv, Options& o, juce::String& error)
         else if (arg == "--quiet")           o.quiet = true;
         else if (arg == "--list-parameters") o.listParameters = true;
         else if (arg == "--list-presets")    o.listPresets = true;
+        else if (arg == "--match")           o.matches.add (next());
+        else if (arg == "--match-each")      o.matchEach = true;
+        else if (arg == "--amount")          o.amount = next().getDoubleValue();
+        else if (arg == "--save-settings")   o.saveSettings = next();
+        else if (arg == "--analyse-only")    o.analyseOnly = true;
         else if (arg == "--help" || arg == "-h") { error = usage; return false; }
         else if (arg.startsWith ("-") && arg != "-") error = "unknown option " + arg;
         else o.inputs.add (arg);
@@ -115,6 +131,30 @@ bool parse (int argc, char** argv, Options& o, juce::String& error)
 
     if (o.listPresets)
         return true;
+
+    if (! o.matches.isEmpty())
+    {
+        if (o.inputs.isEmpty())
+            error = "--match needs files or folders to match to the reference";
+        else if (o.amount < 0.0 || o.amount > 100.0)
+            error = "--amount must be between 0 and 100 (per cent)";
+        else if ((o.program >= 0) || o.preset.isNotEmpty() || o.settings.isNotEmpty() || ! o.sets.isEmpty())
+            error = "--match sets the band levels itself: it goes with none of --program, --preset, --settings and --set";
+        else if (! o.analyseOnly && o.plugin.isEmpty())
+            error = "--plugin is required to render (or --analyse-only)";
+        else if (! o.analyseOnly && ! batch)
+            error = "--match renders into --output-dir (or --analyse-only)";
+        else if (o.input.isNotEmpty() || o.output.isNotEmpty())
+            error = "--match takes its inputs as files and folders, without --input and --output";
+
+        return error.isEmpty();
+    }
+
+    if (o.matchEach || o.analyseOnly || o.saveSettings.isNotEmpty() || o.amount != 100.0)
+    {
+        error = "--match-each, --amount, --save-settings and --analyse-only go with --match";
+        return false;
+    }
 
     if (o.plugin.isEmpty())
         error = "--plugin is required";
@@ -370,6 +410,34 @@ int main (int argc, char** argv)
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
+
+    if (! options.matches.isEmpty())
+    {
+        pelmoria::render::MatchOptions match;
+        match.references = options.matches;
+        match.inputs = options.inputs;
+        match.each = options.matchEach;
+        match.analyseOnly = options.analyseOnly;
+        match.recursive = options.recursive;
+        match.quiet = options.quiet;
+        match.amount = options.amount / 100.0;
+
+        if (options.saveSettings.isNotEmpty())
+            match.settingsFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.saveSettings);
+
+        pelmoria::render::BatchOptions batch;
+        batch.plugin = options.plugin;
+        batch.lv2Paths = options.lv2Paths;
+        batch.outputDir = options.outputDir.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (options.outputDir);
+        batch.recursive = options.recursive;
+        batch.overwrite = options.overwrite;
+        batch.quiet = options.quiet;
+        batch.format = options.format;
+        batch.bits = options.bits;
+        batch.jobs = options.jobs;
+        batch.block = options.block;
+        return pelmoria::render::runMatch (match, batch);
+    }
 
     if (options.outputDir.isNotEmpty())
     {

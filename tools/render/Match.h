@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Batch.h"
+#include "analysis/ReferenceBlend.h"
+
+namespace pelmoria::render
+{
+/** What --match asks for. */
+struct MatchOptions
+{
+    juce::StringArray references; // files and folders
+    juce::StringArray inputs;     // files and folders
+    bool each = false;            // fit every input file on its own
+    bool analyseOnly = false;
+    bool recursive = false, quiet = false;
+    double amount = 1.0;          // 0 .. 1
+    juce::File settingsFile;      // where to save the levels; none if it is juce::File()
+};
+
+/** The tonal balance of a set of audio files analysed together, or why there is none.
+    Files at different rates are analysed at their own rates and averaged. */
+blend::Balance analyseFiles (const std::vector<std::pair<juce::File, juce::String>>& files, const juce::String& what,
+                             bool showProgress, double& firstSampleRate, juce::String& error);
+
+/** The settings document for a fit's levels: the 24 band levels and the range dials at 0. */
+juce::String settingsDocumentFor (const blend::Fit& fit);
+
+/** The values to set for a fit's levels, as --set takes them ("band-level-01=-3.2", and
+    the range dials at 0). */
+juce::StringArray setsFor (const blend::Fit& fit);
+
+/** Runs --match: analyses, fits, prints the levels and the difference left, saves them if
+    asked, and unless only analysing renders the inputs with them as a batch does (with
+    `batch` for everything but the inputs and the sound). Returns the exit status. */
+int runMatch (const MatchOptions& options, BatchOptions batch);
+} // namespace pelmoria::render

@@ -50,7 +50,7 @@ int main (int argc, char** argv)
     for (const auto& s : pelmoria::bench::shares())
         if (const auto m = reporter.secondsPerCall.find (s.measured); m != reporter.secondsPerCall.end())
             std::cout << "share of one core, " << s.label << ": " << 100.0 * m->second * s.perSecond
-                      << " % (" << 1000.0 * m->second << " ms per frame)\n";
+                      << " % (" << 1000.0 * m->second << " ms per " << s.unit << ")\n";
 
     // The ratios, last: the headline ratio is the final line.
     for (const auto& r : pelmoria::bench::ratios())

@@ -31,6 +31,7 @@ struct Share
 {
     std::string label, measured;
     double perSecond;
+    std::string unit = "frame"; // what one call does
 };
 
 inline std::vector<Share>& shares()
@@ -41,9 +42,9 @@ inline std::vector<Share>& shares()
 
 struct RegisterShare
 {
-    RegisterShare (std::string label, std::string measured, double perSecond)
+    RegisterShare (std::string label, std::string measured, double perSecond, std::string unit = "frame")
     {
-        shares().push_back ({ std::move (label), std::move (measured), perSecond });
+        shares().push_back ({ std::move (label), std::move (measured), perSecond, std::move (unit) });
     }
 };
 } // namespace pelmoria::bench

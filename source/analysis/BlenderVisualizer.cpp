@@ -160,6 +160,15 @@ void BlenderVisualizer::triggerPulse (const juce::String& text)
     repaint();
 }
 
+void BlenderVisualizer::setStatus (const juce::String& text)
+{
+    if (text == status)
+        return;
+
+    status = text;
+    repaint();
+}
+
 void BlenderVisualizer::timerCallback()
 {
     if (pulse <= 0.0f && captionLife <= 0.0f)
@@ -205,6 +214,9 @@ void BlenderVisualizer::paint (juce::Graphics& g)
 
     if (pulse > 0.0f || captionLife > 0.0f)
         paintPulse (g, inner);
+
+    if (status.isNotEmpty())
+        paintStatus (g, inner);
 
     for (const auto& b : bubbles)
     {
@@ -335,5 +347,17 @@ void BlenderVisualizer::paintPulse (juce::Graphics& g, juce::Rectangle<float> in
         g.setColour (juce::Colours::white.withAlpha (alpha));
         g.drawFittedText (text, box.toNearestInt(), juce::Justification::centred, 2, 0.8f);
     }
+}
+
+void BlenderVisualizer::paintStatus (juce::Graphics& g, juce::Rectangle<float> inner)
+{
+    // In the caption's style, smaller, low in the jar above the blades.
+    const auto box = inner.withTrimmedTop (inner.getHeight() * 0.62f).withHeight (inner.getHeight() * 0.16f)
+                         .reduced (inner.getWidth() * 0.1f, 0.0f).toNearestInt();
+    g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 15.0f, juce::Font::bold));
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.drawFittedText (status, box.translated (1, 1), juce::Justification::centred, 1, 0.8f);
+    g.setColour (juce::Colours::white.withAlpha (0.95f));
+    g.drawFittedText (status, box, juce::Justification::centred, 1, 0.8f);
 }
 } // namespace pelmoria

@@ -37,6 +37,11 @@ public:
     /** Raises the pulse and shows a caption with it (empty: no caption). */
     void triggerPulse (const juce::String& caption = {});
 
+    /** A steady line of text low in the jar (what a longer task is doing), until it is
+        set empty. */
+    void setStatus (const juce::String& text);
+    const juce::String& getStatus() const noexcept { return status; }
+
     /** The caption being shown, empty when none. */
     const juce::String& getCaption() const noexcept { return caption; }
     float getCaptionLife() const noexcept { return captionLife; }
@@ -70,7 +75,9 @@ private:
     int spectrogramHead = 0;
     juce::Path waveformPath;
 
-    juce::String caption;
+    void paintStatus (juce::Graphics& g, juce::Rectangle<float> inner);
+
+    juce::String caption, status;
     float captionLife = 0.0f;
     juce::uint32 lastFrameMs = 0;
 

@@ -105,6 +105,7 @@ bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void Processor::prepareToPlay (double sampleRate, int)
 {
     prepareBands (sampleRate, getTotalNumInputChannels());
+    blendSession.setSampleRate (sampleRate);
 
     if (auto* driveValue = state.getRawParameterValue (ids::turboDrive))
         turbo.setDriveFromParameter (driveValue->load());
@@ -141,6 +142,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const juce::ScopedNoDenormals noDenormals;
     audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
 
+    blendCapture.push (buffer);
     processBands (buffer);
     turbo.process (buffer, turboEnabledValue != nullptr && turboEnabledValue->load() != 0.0f);
 

@@ -6,6 +6,7 @@
 #include "Parameters.h"
 #include "SettingsRead.h"
 #include "TurboState.h"
+#include "analysis/BlendSession.h"
 #include "analysis/VizData.h"
 #include "presets/PresetCatalogue.h"
 
@@ -164,6 +165,11 @@ public:
 
     /** The spectrum feed of the processed first channel, for the editor's visualiser. */
     std::unique_ptr<VizData> vizData;
+
+    /** Blend to a reference: what the plug-in hears (before the bands) goes to the
+        session's analysis while it listens. */
+    InputCapture blendCapture;
+    BlendSession blendSession { blendCapture };
 
 private:
     // Program changes that arrive on the audio thread (a host's program parameter) cannot

@@ -50,10 +50,15 @@ Editor::Editor (Processor& p)
 
     setSize (view->getWidth(), view->getHeight());
     setWantsKeyboardFocus (true);
+
+    // A blend started in an earlier editor goes on in the processor: follow it.
+    if (processor.blendSession.getStatus().isActive())
+        startTimerHz (4);
 }
 
 Editor::~Editor()
 {
+    stopTimer();
     view.reset();
     visualizer.reset();
     setLookAndFeel (nullptr);
@@ -241,6 +246,11 @@ juce::PopupMenu Editor::buildContextMenu()
     presets.addItem (previousPresetItem, "Previous Preset");
     presets.addItem (nextPresetItem, "Next Preset");
     presets.addSeparator();
+    const auto blend = processor.blendSession.getStatus();
+    presets.addItem (blendItem, juce::String::fromUTF8 ("Blend to Reference\xe2\x80\xa6"));
+    presets.addItem (applyBlendItem, "Apply Blend", blend.canApply());
+    presets.addItem (cancelBlendItem, "Cancel Blend", blend.isActive());
+    presets.addSeparator();
     presets.addItem (resetItem, "Reset to Default");
 
     viewMenu.addItem (toggleViewItem, "Toggle Front/Back View");
@@ -292,6 +302,9 @@ void Editor::handleMenuResult (int result)
         case copyBToAItem:   copyCompareSlot (1, 0); break;
         case previousPresetItem: stepPreset (-1); break;
         case nextPresetItem:     stepPreset (1); break;
+        case blendItem:          chooseReferenceAndStartBlend(); break;
+        case applyBlendItem:     applyBlend(); break;
+        case cancelBlendItem:    cancelBlend(); break;
         case toggleViewItem: toggleView(); break;
         case undoItem:       processor.undoManager.undo(); break;
         case redoItem:       processor.undoManager.redo(); break;
@@ -363,6 +376,102 @@ void Editor::chooseFileAndSaveSettings()
                                   if (safeThis != nullptr && file != juce::File())
                                       safeThis->saveSettingsTo (file.hasFileExtension ("xml") ? file : file.withFileExtension ("xml"));
                               });
+}
+
+void Editor::chooseReferenceAndStartBlend()
+{
+    const auto start = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    fileChooser = std::make_unique<juce::FileChooser> ("Blend to a reference: choose one or more reference recordings", start,
+                                                       "*.wav;*.wave;*.aif;*.aiff;*.flac;*.ogg");
+
+    juce::Component::SafePointer<Editor> safeThis (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::canSelectMultipleItems,
+                              [safeThis] (const juce::FileChooser& chooser)
+                              {
+                                  if (safeThis != nullptr && ! chooser.getResults().isEmpty())
+                                      safeThis->startBlend (chooser.getResults());
+                              });
+}
+
+void Editor::startBlend (const juce::Array<juce::File>& references)
+{
+    processor.blendSession.start (references, processor.getSampleRate());
+    timerCallback();
+    startTimerHz (4);
+}
+
+void Editor::applyBlend()
+{
+    const auto fit = processor.blendSession.fit();
+
+    if (! fit.succeeded())
+    {
+        noticeBanner.show ("Could not blend to the reference: " + fit.problem + ".", NoticeBanner::Kind::error);
+        return;
+    }
+
+    beginUserAction();
+
+    for (int k = 0; k < Processor::numBands; ++k)
+    {
+        if (auto* parameter = processor.state.getParameter (ids::bandLevel (k)))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (fit.levels[(size_t) k]));
+            parameter->endChangeGesture();
+        }
+    }
+
+    // The tree takes host-set values in lazily; take them in now, into this undo step.
+    processor.state.copyState();
+    cancelBlend();
+
+    if (visualizer != nullptr)
+        visualizer->triggerPulse ("Blended to the reference");
+}
+
+void Editor::cancelBlend()
+{
+    processor.blendSession.cancel();
+    stopTimer();
+
+    if (visualizer != nullptr)
+        visualizer->setStatus ({});
+}
+
+void Editor::timerCallback()
+{
+    using Stage = BlendSession::Stage;
+    const auto blend = processor.blendSession.getStatus();
+    juce::String text;
+
+    switch (blend.stage)
+    {
+        case Stage::readingReference:
+            text = "Blend: reading the reference " + juce::String (juce::roundToInt (100.0 * blend.progress)) + " %";
+            break;
+
+        case Stage::listening:
+            text = blend.canApply()
+                       ? "Blend ready: Apply Blend in the menu (" + juce::String ((int) blend.secondsHeard) + " s heard)"
+                       : "Blend: listening, " + juce::String ((int) blend.secondsHeard) + " s of "
+                             + juce::String ((int) BlendSession::secondsNeeded) + " heard";
+            break;
+
+        case Stage::failed:
+            noticeBanner.show ("Could not blend to the reference: " + blend.problem + ".", NoticeBanner::Kind::error);
+            processor.blendSession.cancel();
+            stopTimer();
+            break;
+
+        case Stage::idle:
+            stopTimer();
+            break;
+    }
+
+    if (visualizer != nullptr)
+        visualizer->setStatus (text);
 }
 
 void Editor::chooseFileAndLoadSettings()

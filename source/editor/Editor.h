@@ -18,7 +18,7 @@ class BlenderVisualizer;
 /** The plug-in's editor: one face of the blender at a time, the visualiser both faces
     show, the button that turns the blender around, the keys, the context menu and the
     About screen. Fixed at 624 x 697. */
-class Editor : public juce::AudioProcessorEditor, public StateFollower, public ViewHost
+class Editor : public juce::AudioProcessorEditor, public StateFollower, public ViewHost, private juce::Timer
 {
 public:
     /** Result codes of the context menu. */
@@ -30,6 +30,9 @@ public:
         resetItem = 102,
         previousPresetItem = 103,
         nextPresetItem = 104,
+        blendItem = 105,
+        applyBlendItem = 106,
+        cancelBlendItem = 107,
         toggleViewItem = 200,
         compareAItem = 500,
         compareBItem = 501,
@@ -95,6 +98,18 @@ public:
         style, as a style button does: one undo step, a glide, the name in the jar. */
     void stepPreset (int step);
 
+    /** Blend to a reference: asks for the reference files, then starts listening. */
+    void chooseReferenceAndStartBlend();
+
+    /** Starts a blend to these reference files; the jar shows how it goes. */
+    void startBlend (const juce::Array<juce::File>& references);
+
+    /** Sets the 24 band levels the blend has found, as one undo step, and ends it. */
+    void applyBlend();
+
+    /** Ends the blend and changes nothing. */
+    void cancelBlend();
+
     Processor& getProcessor() const noexcept override { return processor; }
     PluginView* getView() const noexcept { return view.get(); }
     BlenderVisualizer* getVisualizer() const noexcept override { return visualizer.get(); }
@@ -104,6 +119,9 @@ public:
     Style& getStyle() noexcept { return *style; }
 
 private:
+    /** Follows a blend in progress: its state in the jar, its failure in the banner. */
+    void timerCallback() override;
+
     juce::SharedResourcePointer<Style> style;
     juce::SharedResourcePointer<TooltipWindowShared> tooltips;
     Processor& processor;

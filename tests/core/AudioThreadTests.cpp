@@ -59,6 +59,9 @@ TEST (AudioThread, ProcessingAndAutomationDoNotAllocate)
     for (const char* id : { "lows", "mids", "highs", "turbo-enabled", "turbo-drive", "the-dial-selector" })
         params.push_back (p->state.getParameter (id));
 
+    // A blend listening: the input goes to its capture on the counted path too.
+    p->blendCapture.arm (true);
+
     // Warm up once, so lazily built framework state is in place.
     p->processBlock (buffer, midi);
 
@@ -78,6 +81,8 @@ TEST (AudioThread, ProcessingAndAutomationDoNotAllocate)
 
     EXPECT_EQ (allocationCount.load(), 0);
     EXPECT_TRUE (p->vizData->isFrameWaiting()) << "the spectrum feed was fed on the counted path";
+    std::vector<float> captured (1024);
+    EXPECT_EQ (p->blendCapture.pull (captured.data(), 1024), 1024) << "the blend capture was fed on the counted path";
 }
 
 TEST (AudioThread, CounterSeesAllocations)

@@ -143,13 +143,6 @@ juce::String settingsDocumentFor (const blend::Fit& fit)
         param->setAttribute ("value", juce::String (fit.levels[(size_t) k], 1));
     }
 
-    for (const auto* dial : ids::rangeDials)
-    {
-        auto* param = document.createNewChildElement ("PARAM");
-        param->setAttribute ("id", dial);
-        param->setAttribute ("value", 0.0);
-    }
-
     return document.toString();
 }
 
@@ -159,9 +152,6 @@ juce::StringArray setsFor (const blend::Fit& fit)
 
     for (int k = 0; k < blend::numBands; ++k)
         sets.add (ids::bandLevel (k) + "=" + juce::String (fit.levels[(size_t) k], 1));
-
-    for (const auto* dial : ids::rangeDials)
-        sets.add (juce::String (dial) + "=0");
 
     return sets;
 }

@@ -22,11 +22,11 @@ struct MatchOptions
 blend::Balance analyseFiles (const std::vector<std::pair<juce::File, juce::String>>& files, const juce::String& what,
                              bool showProgress, double& firstSampleRate, juce::String& error);
 
-/** The settings document for a fit's levels: the 24 band levels and the range dials at 0. */
+/** The settings document for a fit's levels: the 24 band levels (the range dials and
+    turbo are left as they are). */
 juce::String settingsDocumentFor (const blend::Fit& fit);
 
-/** The values to set for a fit's levels, as --set takes them ("band-level-01=-3.2", and
-    the range dials at 0). */
+/** The values to set for a fit's levels, as --set takes them ("band-level-01=-3.2"). */
 juce::StringArray setsFor (const blend::Fit& fit);
 
 /** Runs --match: analyses, fits, prints the levels and the difference left, saves them if

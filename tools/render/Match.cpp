@@ -52,7 +52,7 @@ bool writeSettings (const blend::Fit& fit, const juce::File& file, juce::String&
     return true;
 }
 
-juce::File settingsFileFor (const juce::File& given, const juce::File& input, bool each)
+juce::File fileFor (const juce::File& given, const juce::File& input, bool each)
 {
     if (! each)
         return given;
@@ -130,6 +130,137 @@ blend::Balance analyseFiles (const std::vector<std::pair<juce::File, juce::Strin
         all.push_back (analysis.get());
 
     return blend::balanceOf (all, what);
+}
+
+bool writePlot (const blend::Balance& reference, const blend::Balance& input, const blend::Fit& fit, const juce::File& file,
+                juce::String& error)
+{
+    const auto& grid = blend::gridFrequencies();
+    constexpr int width = 960, height = 440, left = 64, right = 24, top = 48, bottom = 56;
+    const juce::Rectangle<float> area ((float) left, (float) top, (float) (width - left - right), (float) (height - top - bottom));
+    constexpr double lowDb = -30.0, highDb = 20.0;
+
+    // Each curve without its overall level (its mean over 100 Hz - 10 kHz).
+    const auto centred = [&] (std::vector<double> db, const std::vector<bool>& heard)
+    {
+        double mean = 0.0;
+        int count = 0;
+
+        for (size_t i = 0; i < grid.size(); ++i)
+            if (heard[i] && grid[i] >= 100.0 && grid[i] <= 10000.0)
+            {
+                mean += db[i];
+                ++count;
+            }
+
+        for (auto& d : db)
+            d -= mean / std::max (1, count);
+
+        return db;
+    };
+
+    std::vector<double> after (grid.size());
+
+    for (size_t i = 0; i < grid.size(); ++i)
+        after[i] = input.decibels[i] + fit.response[i];
+
+    const auto x = [&] (double f) { return area.getX() + area.getWidth() * (float) (std::log (f / 20.0) / std::log (1000.0)); };
+    const auto y = [&] (double db) { return area.getBottom() - area.getHeight() * (float) ((juce::jlimit (lowDb, highDb, db) - lowDb) / (highDb - lowDb)); };
+
+    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::Graphics g (image);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a2a2a), 0.0f, 0.0f, juce::Colour (0xff404040), 0.0f, (float) height, false));
+    g.fillAll();
+    g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 13.0f, juce::Font::plain));
+
+    for (const double f : { 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 })
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.12f));
+        g.drawVerticalLine (juce::roundToInt (x (f)), area.getY(), area.getBottom());
+        g.setColour (juce::Colour (0xffe8dcc4).withAlpha (0.8f));
+        const auto label = f < 1000.0 ? juce::String ((int) f) : juce::String ((int) (f / 1000.0)) + "k";
+        g.drawText (label, juce::Rectangle<float> (x (f) - 30.0f, area.getBottom() + 6.0f, 60.0f, 16.0f), juce::Justification::centred);
+    }
+
+    for (double db = lowDb; db <= highDb; db += 10.0)
+    {
+        g.setColour (juce::Colours::white.withAlpha (db == 0.0 ? 0.3f : 0.12f));
+        g.drawHorizontalLine (juce::roundToInt (y (db)), area.getX(), area.getRight());
+        g.setColour (juce::Colour (0xffe8dcc4).withAlpha (0.8f));
+        g.drawText ((db > 0 ? "+" : "") + juce::String ((int) db) + " dB", juce::Rectangle<float> (4.0f, y (db) - 8.0f, (float) left - 10.0f, 16.0f),
+                    juce::Justification::centredRight);
+    }
+
+    struct Curve
+    {
+        std::vector<double> db;
+        const std::vector<bool>* heard;
+        juce::Colour colour;
+        float thickness;
+        const char* name;
+    };
+
+    // The reference wide underneath, so the blended input can be seen to follow it.
+    const Curve curves[] {
+        { centred (reference.decibels, reference.heard), &reference.heard, juce::Colour (0xc0e0a040), 6.0f, "reference" },
+        { centred (input.decibels, input.heard), &input.heard, juce::Colour (0xff9a9a9a), 2.0f, "input" },
+        { centred (after, input.heard), &input.heard, juce::Colour (0xff7fd0a0), 2.0f, "input with the blend levels" },
+    };
+
+    float legendX = area.getX() + 8.0f;
+
+    for (const auto& c : curves)
+    {
+        juce::Path path;
+        bool drawing = false;
+
+        for (size_t i = 0; i < grid.size(); ++i)
+        {
+            if (! (*c.heard)[i])
+            {
+                drawing = false;
+                continue;
+            }
+
+            if (drawing)
+                path.lineTo (x (grid[i]), y (c.db[i]));
+            else
+                path.startNewSubPath (x (grid[i]), y (c.db[i]));
+
+            drawing = true;
+        }
+
+        g.setColour (c.colour);
+        g.strokePath (path, juce::PathStrokeType (c.thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.fillRect (legendX, 20.0f, 18.0f, 3.0f);
+        g.setColour (juce::Colour (0xffe8dcc4));
+        g.drawText (c.name, juce::Rectangle<float> (legendX + 24.0f, 13.0f, 220.0f, 16.0f), juce::Justification::centredLeft);
+        legendX += 34.0f + g.getCurrentFont().getStringWidthFloat (c.name);
+    }
+
+    g.setColour (juce::Colour (0xffe8dcc4));
+    g.drawText ("third-octave balance, overall level left out; " + juce::String (fit.rmsBefore, 1) + " dB RMS apart before, "
+                    + juce::String (fit.rmsAfter, 1) + " dB after",
+                juce::Rectangle<float> (area.getX(), (float) height - 24.0f, area.getWidth(), 18.0f), juce::Justification::centred);
+
+    juce::MemoryOutputStream png;
+
+    if (! juce::PNGImageFormat().writeImageToStream (image, png))
+    {
+        error = "cannot draw the balances";
+        return false;
+    }
+
+    juce::TemporaryFile temporary (file);
+
+    if (! file.getParentDirectory().isDirectory() || ! temporary.getFile().replaceWithData (png.getData(), png.getDataSize())
+        || ! replaceFile (temporary.getFile(), file))
+    {
+        error = "cannot write the picture " + file.getFullPathName();
+        return false;
+    }
+
+    return true;
 }
 
 juce::String settingsDocumentFor (const blend::Fit& fit)
@@ -228,12 +359,27 @@ int runMatch (const MatchOptions& o, BatchOptions batch)
                   << juce::roundToInt (o.amount * 100.0) << " %:\n";
         printFit (fit);
 
-        if (o.settingsFile != juce::File() && ! writeSettings (fit, settingsFileFor (o.settingsFile, group.front().first, o.each), error))
+        if (o.settingsFile != juce::File() && ! writeSettings (fit, fileFor (o.settingsFile, group.front().first, o.each), error))
         {
             std::cerr << "pelmoria-render: " << error << "\n";
             error.clear();
             status = 1;
             continue;
+        }
+
+        if (o.plotFile != juce::File())
+        {
+            const auto plot = fileFor (o.plotFile, group.front().first, o.each);
+
+            if (! writePlot (reference, input, fit, plot, error))
+            {
+                std::cerr << "pelmoria-render: " << error << "\n";
+                error.clear();
+                status = 1;
+                continue;
+            }
+
+            std::cout << "Drew the balances in " << plot.getFullPathName() << "\n";
         }
 
         if (o.analyseOnly)

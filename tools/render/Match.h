@@ -15,6 +15,7 @@ struct MatchOptions
     bool recursive = false, quiet = false;
     double amount = 1.0;          // 0 .. 1
     juce::File settingsFile;      // where to save the levels; none if it is juce::File()
+    juce::File plotFile;          // where to draw the balances as a PNG; none if juce::File()
 };
 
 /** The tonal balance of a set of audio files analysed together, or why there is none.
@@ -28,6 +29,11 @@ juce::String settingsDocumentFor (const blend::Fit& fit);
 
 /** The values to set for a fit's levels, as --set takes them ("band-level-01=-3.2"). */
 juce::StringArray setsFor (const blend::Fit& fit);
+
+/** Draws the reference's balance, the input's, and the input's with the levels, each
+    without its overall level, as a PNG picture. */
+bool writePlot (const blend::Balance& reference, const blend::Balance& input, const blend::Fit& fit, const juce::File& file,
+                juce::String& error);
 
 /** Runs --match: analyses, fits, prints the levels and the difference left, saves them if
     asked, and unless only analysing renders the inputs with them as a batch does (with

@@ -46,6 +46,7 @@ Blend to a reference (with files or folders to match; renders them as a batch do
   --amount P          how far to go, 0-100 % (default 100)
   --save-settings F   save the levels as a settings file (Load XML, --settings)
   --analyse-only      print (and save) the levels, render nothing
+  --plot FILE.png     draw the reference's, the input's and the blended balance
 
 Many files:
   FILE|FOLDER...      files, and folders of WAV, AIFF, FLAC and Ogg Vorbis files
@@ -64,7 +65,7 @@ struct Options
 {
     juce::String plugin, input, generate = "noise", output, preset, settings, outputDir, format;
     juce::StringArray lv2Paths, sets, inputs, matches;
-    juce::String saveSettings;
+    juce::String saveSettings, plot;
     double amount = 100.0;
     bool matchEach = false, analyseOnly = false;
     double seconds = 2.0, sampleRate = 48000.0;
@@ -116,6 +117,7 @@ bool parse (int argc, char** argv, Options& o, juce::String& error)
         else if (arg == "--amount")          o.amount = next().getDoubleValue();
         else if (arg == "--save-settings")   o.saveSettings = next();
         else if (arg == "--analyse-only")    o.analyseOnly = true;
+        else if (arg == "--plot")            o.plot = next();
         else if (arg == "--help" || arg == "-h") { error = usage; return false; }
         else if (arg.startsWith ("-") && arg != "-") error = "unknown option " + arg;
         else o.inputs.add (arg);
@@ -150,9 +152,9 @@ bool parse (int argc, char** argv, Options& o, juce::String& error)
         return error.isEmpty();
     }
 
-    if (o.matchEach || o.analyseOnly || o.saveSettings.isNotEmpty() || o.amount != 100.0)
+    if (o.matchEach || o.analyseOnly || o.saveSettings.isNotEmpty() || o.plot.isNotEmpty() || o.amount != 100.0)
     {
-        error = "--match-each, --amount, --save-settings and --analyse-only go with --match";
+        error = "--match-each, --amount, --save-settings, --plot and --analyse-only go with --match";
         return false;
     }
 
@@ -424,6 +426,9 @@ int main (int argc, char** argv)
 
         if (options.saveSettings.isNotEmpty())
             match.settingsFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.saveSettings);
+
+        if (options.plot.isNotEmpty())
+            match.plotFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.plot);
 
         pelmoria::render::BatchOptions batch;
         batch.plugin = options.plugin;

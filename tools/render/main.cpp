@@ -247,6 +247,23 @@ bool makeSignal (const Options& o, juce::AudioBuffer<float>& signal, double& sam
     return true;
 }
 
+// How to render many files, as the options say (the files themselves aside).
+pelmoria::render::BatchOptions batchOptionsFrom (const Options& o)
+{
+    pelmoria::render::BatchOptions batch;
+    batch.plugin = o.plugin;
+    batch.lv2Paths = o.lv2Paths;
+    batch.outputDir = o.outputDir.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (o.outputDir);
+    batch.recursive = o.recursive;
+    batch.overwrite = o.overwrite;
+    batch.quiet = o.quiet;
+    batch.format = o.format;
+    batch.bits = o.bits;
+    batch.jobs = o.jobs;
+    batch.block = o.block;
+    return batch;
+}
+
 int run (const Options& o, pelmoria::render::Sound sound)
 {
     juce::String error;
@@ -430,38 +447,17 @@ int main (int argc, char** argv)
         if (options.plot.isNotEmpty())
             match.plotFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.plot);
 
-        pelmoria::render::BatchOptions batch;
-        batch.plugin = options.plugin;
-        batch.lv2Paths = options.lv2Paths;
-        batch.outputDir = options.outputDir.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (options.outputDir);
-        batch.recursive = options.recursive;
-        batch.overwrite = options.overwrite;
-        batch.quiet = options.quiet;
-        batch.format = options.format;
-        batch.bits = options.bits;
-        batch.jobs = options.jobs;
-        batch.block = options.block;
-        return pelmoria::render::runMatch (match, batch);
+        return pelmoria::render::runMatch (match, batchOptionsFrom (options));
     }
 
     if (options.outputDir.isNotEmpty())
     {
-        pelmoria::render::BatchOptions batch;
-        batch.plugin = options.plugin;
-        batch.lv2Paths = options.lv2Paths;
+        auto batch = batchOptionsFrom (options);
         batch.inputs = options.inputs;
 
         if (options.input.isNotEmpty())
             batch.inputs.insert (0, options.input);
 
-        batch.outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (options.outputDir);
-        batch.recursive = options.recursive;
-        batch.overwrite = options.overwrite;
-        batch.quiet = options.quiet;
-        batch.format = options.format;
-        batch.bits = options.bits;
-        batch.jobs = options.jobs;
-        batch.block = options.block;
         return pelmoria::render::runBatch (batch, sound);
     }
 

@@ -9,7 +9,8 @@ namespace
 constexpr float signalThreshold = 0.0001f;
 constexpr float pulseStep = 0.05f;
 constexpr float liquidAlpha = 178.0f / 255.0f;
-constexpr float captionStep = 1.0f / 72.0f; // about three seconds at 24 frames a second
+constexpr float captionStep = 1.0f / 72.0f;      // about three seconds at 24 frames a second
+constexpr float heldCaptionStep = 1.0f / 36.0f;  // about 1.5 s once a control is let go
 constexpr int idleDecayIntervalMs = 41;
 constexpr juce::uint32 feedSilentAfterMs = 120;
 constexpr float spectrogramOpacity = 0.8f;
@@ -81,9 +82,9 @@ void BlenderVisualizer::decayPulse() noexcept
     if (pulse > 0.0f)
         pulse -= pulseStep;
 
-    if (captionLife > 0.0f)
+    if (captionLife > 0.0f && ! captionHeld)
     {
-        captionLife = std::max (0.0f, captionLife - captionStep);
+        captionLife = std::max (0.0f, captionLife - captionFade);
 
         if (captionLife == 0.0f)
             caption.clear();
@@ -154,9 +155,65 @@ void BlenderVisualizer::triggerPulse (const juce::String& text)
     pulse = 1.0f;
     caption = text;
     captionLife = text.isNotEmpty() ? 1.0f : 0.0f;
+    captionFade = captionStep;
+    captionHeld = false;
 
     // Without audio no frames arrive to fade the flash, so a timer does it meanwhile.
     startTimer (idleDecayIntervalMs);
+    repaint();
+}
+
+void BlenderVisualizer::holdCaption (const juce::String& text)
+{
+    if (captionHeld && text == caption)
+        return;
+
+    caption = text;
+    captionLife = text.isNotEmpty() ? 1.0f : 0.0f;
+    captionHeld = text.isNotEmpty();
+    repaint();
+}
+
+void BlenderVisualizer::releaseCaption()
+{
+    if (! captionHeld)
+        return;
+
+    captionHeld = false;
+    captionFade = heldCaptionStep;
+
+    // Without audio no frames arrive to fade it, so a timer does it meanwhile.
+    startTimer (idleDecayIntervalMs);
+}
+
+const std::vector<double>& BlenderVisualizer::responseFrequencies()
+{
+    static const std::vector<double> frequencies = []
+    {
+        std::vector<double> f (160);
+
+        for (size_t i = 0; i < f.size(); ++i)
+            f[i] = 20.0 * std::pow (1000.0, (double) i / (double) (f.size() - 1));
+
+        return f;
+    }();
+    return frequencies;
+}
+
+void BlenderVisualizer::setResponse (std::vector<float> decibels)
+{
+    response = std::move (decibels);
+
+    if (responseShown)
+        repaint();
+}
+
+void BlenderVisualizer::showResponse (bool shouldShow)
+{
+    if (shouldShow == responseShown)
+        return;
+
+    responseShown = shouldShow;
     repaint();
 }
 
@@ -214,6 +271,9 @@ void BlenderVisualizer::paint (juce::Graphics& g)
 
     if (pulse > 0.0f || captionLife > 0.0f)
         paintPulse (g, inner);
+
+    if (responseShown && response.size() == responseFrequencies().size())
+        paintResponse (g, inner);
 
     if (status.isNotEmpty())
         paintStatus (g, inner);
@@ -359,5 +419,34 @@ void BlenderVisualizer::paintStatus (juce::Graphics& g, juce::Rectangle<float> i
     g.drawFittedText (status, box.translated (1, 1), juce::Justification::centred, 1, 0.8f);
     g.setColour (juce::Colours::white.withAlpha (0.95f));
     g.drawFittedText (status, box, juce::Justification::centred, 1, 0.8f);
+}
+
+void BlenderVisualizer::paintResponse (juce::Graphics& g, juce::Rectangle<float> inner)
+{
+    // 20 Hz to 20 kHz across the liquid, +16 dB just under the lid and -16 dB at the
+    // blades, the 0 dB line faintly behind the curve.
+    const auto area = inner.withTrimmedTop (inner.getHeight() * 0.2f).withTrimmedBottom (inner.getHeight() * 0.1f)
+                          .reduced (inner.getWidth() * 0.04f, 0.0f);
+    const auto y = [&area] (float db) { return area.getCentreY() - area.getHeight() * 0.5f * juce::jlimit (-16.0f, 16.0f, db) / 16.0f; };
+
+    g.setColour (juce::Colours::white.withAlpha (0.18f));
+    g.drawHorizontalLine (juce::roundToInt (area.getCentreY()), area.getX(), area.getRight());
+
+    juce::Path path;
+
+    for (size_t i = 0; i < response.size(); ++i)
+    {
+        const float x = area.getX() + area.getWidth() * (float) i / (float) (response.size() - 1);
+
+        if (i == 0)
+            path.startNewSubPath (x, y (response[i]));
+        else
+            path.lineTo (x, y (response[i]));
+    }
+
+    g.setColour (juce::Colours::black.withAlpha (0.35f));
+    g.strokePath (path, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour (juce::Colour (0xfffff3d6));
+    g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace pelmoria

@@ -37,6 +37,22 @@ public:
     /** Raises the pulse and shows a caption with it (empty: no caption). */
     void triggerPulse (const juce::String& caption = {});
 
+    /** Shows a caption that stays while a control is hovered or held (no flash), until
+        `releaseCaption`, after which it fades over about 1.5 s. */
+    void holdCaption (const juce::String& text);
+    void releaseCaption();
+    bool isCaptionHeld() const noexcept { return captionHeld; }
+
+    /** The band stage's response in dB at `responseFrequencies()`, drawn as a line
+        through the liquid while shown (±16 dB over the jar's height). */
+    void setResponse (std::vector<float> decibels);
+    void showResponse (bool shouldShow);
+    bool isResponseShown() const noexcept { return responseShown; }
+    const std::vector<float>& getResponse() const noexcept { return response; }
+
+    /** The frequencies the response is given at: 20 Hz to 20 kHz, evenly on a log axis. */
+    static const std::vector<double>& responseFrequencies();
+
     /** A steady line of text low in the jar (what a longer task is doing), until it is
         set empty. */
     void setStatus (const juce::String& text);
@@ -76,9 +92,13 @@ private:
     juce::Path waveformPath;
 
     void paintStatus (juce::Graphics& g, juce::Rectangle<float> inner);
+    void paintResponse (juce::Graphics& g, juce::Rectangle<float> inner);
 
     juce::String caption, status;
-    float captionLife = 0.0f;
+    float captionLife = 0.0f, captionFade = 0.0f;
+    bool captionHeld = false;
+    std::vector<float> response;
+    bool responseShown = false;
     juce::uint32 lastFrameMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BlenderVisualizer)

@@ -32,6 +32,7 @@ Editor::Editor (Processor& p)
 
     visualizer = std::make_unique<BlenderVisualizer> (processor.vizData.get());
     visualizer->setSize (200, 200);
+    responseCurve = std::make_unique<ResponseCurve> (processor, *visualizer);
 
     view = std::make_unique<Frontside> (*this);
     addAndMakeVisible (*view);
@@ -50,6 +51,7 @@ Editor::Editor (Processor& p)
 
     setSize (view->getWidth(), view->getHeight());
     setWantsKeyboardFocus (true);
+    updateResponseVisibility();
 
     // A blend started in an earlier editor goes on in the processor: follow it.
     if (processor.blendSession.getStatus().isActive())
@@ -60,6 +62,7 @@ Editor::~Editor()
 {
     stopTimer();
     view.reset();
+    responseCurve.reset();
     visualizer.reset();
     setLookAndFeel (nullptr);
 }
@@ -138,8 +141,45 @@ void Editor::toggleView()
     if (aboutOverlay != nullptr)
         aboutOverlay->toFront (false);
 
+    controlPressed = false;
+    updateResponseVisibility();
     repaint();
     grabKeyboardFocus();
+}
+
+void Editor::showControlValue (const juce::String& caption, bool pressed)
+{
+    if (visualizer != nullptr)
+        visualizer->holdCaption (caption);
+
+    controlPressed = pressed;
+    updateResponseVisibility();
+}
+
+void Editor::releaseControlValue()
+{
+    if (visualizer != nullptr)
+        visualizer->releaseCaption();
+
+    controlPressed = false;
+    updateResponseVisibility();
+}
+
+void Editor::setResponseCurveShown (bool shouldShow)
+{
+    userSettings = UserSettings::load(); // another editor may have changed the rest meanwhile
+    userSettings.showResponseCurve = shouldShow;
+    userSettings.save();
+    updateResponseVisibility();
+}
+
+void Editor::updateResponseVisibility()
+{
+    if (visualizer == nullptr)
+        return;
+
+    const bool back = dynamic_cast<Backside*> (view.get()) != nullptr;
+    visualizer->showResponse (userSettings.showResponseCurve && (back || controlPressed));
 }
 
 void Editor::rebindToState()
@@ -254,6 +294,7 @@ juce::PopupMenu Editor::buildContextMenu()
     presets.addItem (resetItem, "Reset to Default");
 
     viewMenu.addItem (toggleViewItem, "Toggle Front/Back View");
+    viewMenu.addItem (showResponseCurveItem, "Show Response Curve", true, userSettings.showResponseCurve);
 
     juce::PopupMenu compareMenu;
     compareMenu.setLookAndFeel (&style.getObject());
@@ -306,6 +347,7 @@ void Editor::handleMenuResult (int result)
         case applyBlendItem:     applyBlend(); break;
         case cancelBlendItem:    cancelBlend(); break;
         case toggleViewItem: toggleView(); break;
+        case showResponseCurveItem: setResponseCurveShown (! userSettings.showResponseCurve); break;
         case undoItem:       processor.undoManager.undo(); break;
         case redoItem:       processor.undoManager.redo(); break;
         default:             break;

@@ -5,7 +5,9 @@
 #include "NoticeBanner.h"
 #include "PluginView.h"
 #include "Style.h"
+#include "ResponseCurve.h"
 #include "TooltipWindowShared.h"
+#include "UserSettings.h"
 #include "ViewHost.h"
 #include "core/Processor.h"
 
@@ -34,6 +36,7 @@ public:
         applyBlendItem = 106,
         cancelBlendItem = 107,
         toggleViewItem = 200,
+        showResponseCurveItem = 201,
         compareAItem = 500,
         compareBItem = 501,
         copyAToBItem = 502,
@@ -84,6 +87,12 @@ public:
     void beginUserAction() override;
 
     void focusKeys() override { grabKeyboardFocus(); }
+    void showControlValue (const juce::String& caption, bool pressed) override;
+    void releaseControlValue() override;
+
+    /** Shows or hides the response curve in the jar, and remembers it for this user. */
+    void setResponseCurveShown (bool shouldShow);
+    bool isResponseCurveEnabled() const noexcept { return userSettings.showResponseCurve; }
     void paintViewBackground (juce::Graphics& g, int height) override { paintBackground (g, height); }
 
     /** Makes compare slot 0 (A) or 1 (B) live, or the other one for -1: one undo step. */
@@ -122,6 +131,9 @@ private:
     /** Follows a blend in progress: its state in the jar, its failure in the banner. */
     void timerCallback() override;
 
+    /** The curve shows on the back face, and on the front while a control is held. */
+    void updateResponseVisibility();
+
     juce::SharedResourcePointer<Style> style;
     juce::SharedResourcePointer<TooltipWindowShared> tooltips;
     Processor& processor;
@@ -129,6 +141,9 @@ private:
     juce::TextButton viewToggleButton;
     CompareLamp compareLamp { [this] { return processor.compare.liveSlot(); } };
     std::unique_ptr<BlenderVisualizer> visualizer;
+    std::unique_ptr<ResponseCurve> responseCurve;
+    UserSettings userSettings = UserSettings::load();
+    bool controlPressed = false;
     std::unique_ptr<AboutOverlay> aboutOverlay;
     NoticeBanner noticeBanner;
     std::unique_ptr<juce::FileChooser> fileChooser;

@@ -29,6 +29,12 @@ public:
     /** Starts a new undo step: every user action is undone on its own. */
     virtual void beginUserAction() = 0;
 
+    /** A control is hovered (or, `pressed`, held): its name and value show in the jar. */
+    virtual void showControlValue (const juce::String& caption, bool pressed) = 0;
+
+    /** The pointer has left the control or let it go: the caption fades. */
+    virtual void releaseControlValue() = 0;
+
     /** Paints what lies behind the artwork, over the given height. */
     virtual void paintViewBackground (juce::Graphics& g, int height) = 0;
 };

@@ -1,5 +1,8 @@
 #include "ControlBindings.h"
 
+#include "Knobs.h"
+#include "core/FrequencyBands.h"
+#include "core/ParameterIDs.h"
 #include "core/Processor.h"
 
 #include <algorithm>
@@ -20,7 +23,7 @@ ControlBindings::ControlBindings (ViewHost& h) : host (h) {}
 ControlBindings::~ControlBindings() = default;
 
 template <typename Control>
-ControlBindings::Binding& ControlBindings::bindingFor (Control& control, const juce::String& parameterId)
+ControlBindings::Binding& ControlBindings::bindingFor (Control& control, const juce::String& parameterId, bool withCaption)
 {
     // A control that has gone leaves a null pointer behind; its place may be taken by a
     // new control at the same address, which must not inherit the old binding.
@@ -37,6 +40,9 @@ ControlBindings::Binding& ControlBindings::bindingFor (Control& control, const j
             {
                 b->parameterId = parameterId;
                 b->gesture->setParameter (parameter);
+
+                if (b->caption != nullptr)
+                    b->caption->parameterId = parameterId;
             }
 
             return *b;
@@ -48,6 +54,13 @@ ControlBindings::Binding& ControlBindings::bindingFor (Control& control, const j
     b->parameterId = parameterId;
     b->gesture = std::make_unique<ControlGesture> (host, parameter);
     b->gesture->attachTo (control);
+
+    if (withCaption)
+    {
+        b->caption = std::make_unique<CaptionWatcher> (*this, control);
+        b->caption->parameterId = parameterId;
+    }
+
     bindings.push_back (std::move (b));
     return *bindings.back();
 }
@@ -66,7 +79,7 @@ void ControlBindings::bind (juce::Button& button, const juce::String& parameterI
 
 void ControlBindings::bindGestureOnly (juce::Button& button, const juce::String& parameterId)
 {
-    bindingFor (button, parameterId);
+    bindingFor (button, parameterId, false);
 }
 
 void ControlBindings::resetToDefault (juce::Component& control)
@@ -99,5 +112,77 @@ void ControlBindings::forget (juce::Component& control)
     bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
                                     [&control] (const auto& b) { return b->control.getComponent() == &control; }),
                     bindings.end());
+}
+
+//==============================================================================
+juce::String ControlBindings::captionFor (const juce::RangedAudioParameter& parameter)
+{
+    const auto id = parameter.getParameterID();
+    const auto text = parameter.getCurrentValueAsText();
+    const auto signedText = (parameter.convertFrom0to1 (parameter.getValue()) > 0.0f ? "+" : "") + text;
+
+    if (id.startsWith ("band-level-"))
+    {
+        const int band = id.fromLastOccurrenceOf ("-", false, false).getIntValue();
+
+        if (band < 1 || band > ts::dsp::numFrequencyBands)
+            return {};
+
+        const auto f = formatFrequency (ts::dsp::frequencyBands[(size_t) band - 1]);
+        const auto hz = f.endsWith ("k") ? f.dropLastCharacters (1) + " kHz" : f + " Hz";
+        return "Band " + juce::String (band) + juce::String::fromUTF8 (" \xc2\xb7 ") + hz + "  " + signedText + " dB";
+    }
+
+    for (const auto* dial : ids::rangeDials)
+        if (id == dial)
+            return parameter.getName (32) + "  " + signedText + " dB";
+
+    if (id == ids::turboDrive)
+        return "Turbo Drive  " + text;
+
+    if (id == ids::turboEnabled)
+        return "Turbo  " + text;
+
+    return {};
+}
+
+ControlBindings::CaptionWatcher::CaptionWatcher (ControlBindings& o, juce::Component& c) : owner (o), control (&c)
+{
+    c.addMouseListener (this, false);
+}
+
+ControlBindings::CaptionWatcher::~CaptionWatcher()
+{
+    if (control != nullptr)
+        control->removeMouseListener (this);
+
+    if (pressed)
+        owner.host.releaseControlValue();
+}
+
+void ControlBindings::CaptionWatcher::show()
+{
+    if (const auto* parameter = owner.host.getProcessor().state.getParameter (parameterId))
+        if (const auto caption = captionFor (*parameter); caption.isNotEmpty())
+            owner.host.showControlValue (caption, pressed);
+}
+
+void ControlBindings::CaptionWatcher::mouseExit (const juce::MouseEvent&)
+{
+    if (! pressed)
+        owner.host.releaseControlValue();
+}
+
+void ControlBindings::CaptionWatcher::mouseDown (const juce::MouseEvent&)
+{
+    pressed = true;
+    show();
+}
+
+void ControlBindings::CaptionWatcher::mouseUp (const juce::MouseEvent&)
+{
+    pressed = false;
+    show(); // the value the press left, then a fade
+    owner.host.releaseControlValue();
 }
 } // namespace pelmoria

@@ -197,6 +197,7 @@ TEST_F (EditorTest, ContextMenuItems)
         { Editor::cancelBlendItem, "Cancel Blend", false },
         { Editor::resetItem, "Reset to Default", true },
         { Editor::toggleViewItem, "Toggle Front/Back View", true },
+        { Editor::showResponseCurveItem, "Show Response Curve", true },
         { Editor::compareAItem, "A", true },
         { Editor::compareBItem, "B", true },
         { Editor::copyAToBItem, "Copy A to B", true },
@@ -218,8 +219,8 @@ TEST_F (EditorTest, ContextMenuItems)
         else if (! item.isSeparator)
             found.push_back ({ item.itemID, nullptr, item.isEnabled });
 
-        // Only the live compare slot is ticked.
-        EXPECT_EQ (item.isTicked, item.itemID == Editor::compareAItem) << item.text;
+        // Only the live compare slot and the response curve (on by default) are ticked.
+        EXPECT_EQ (item.isTicked, item.itemID == Editor::compareAItem || item.itemID == Editor::showResponseCurveItem) << item.text;
         EXPECT_EQ (item.image, nullptr);
     }
 

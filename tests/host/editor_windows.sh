@@ -114,6 +114,14 @@ for format in vst3 lv2; do
     key_until "$w" v rating_plate
     check "$format: V turns the blender around to the rating plate ($r $g $b)" "$(( r > 150 && g > 150 && b > 150 ? 0 : 1 ))"
 
+    # Hovering a fader shows its name and value in the jar (above the response curve).
+    xdotool mousemove --window "$w" 330 400
+    sleep 2
+    import -window "$w" "$shots/$format-before-hover.png"
+    xdotool mousemove --window "$w" 188 500
+    shot_until_changed "$w" "$shots/$format-hover.png" "$shots/$format-before-hover.png" "360x60+90+105"
+    check "$format: hovering a fader shows its caption in the jar" $?
+
     editor_host_stop; check "$format: host quits cleanly" $?
     ! grep -qi "X Error\|BadAtom\|BadWindow" "$shots/$format-single.log"; check "$format: no X errors" $?
 

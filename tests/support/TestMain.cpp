@@ -14,7 +14,15 @@ int main (int argc, char** argv)
     setenv ("LV2_PATH", lv2Folder.toRawUTF8(), 1);
    #endif
 
+    // An editor remembers a user's choices under $XDG_CONFIG_HOME: the tests keep theirs in
+    // a folder of their own, never in the user's.
+    const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("pelmoria-test-config-" + juce::String (juce::Time::currentTimeMillis()));
+    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+
     testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+    config.deleteRecursively();
+    return result;
 }

@@ -1,0 +1,50 @@
+#include "UserSettings.h"
+
+namespace pelmoria
+{
+namespace
+{
+constexpr const char* rootTag = "PelmoriaUserSettings";
+constexpr juce::int64 largestFile = 64 * 1024;
+} // namespace
+
+juce::File UserSettings::defaultFile()
+{
+    const auto configured = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto base = configured.startsWith ("/") ? juce::File (configured)
+                                                  : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+    return base.getChildFile ("Pelmoria").getChildFile ("settings.xml");
+}
+
+UserSettings UserSettings::load (const juce::File& file)
+{
+    UserSettings settings;
+
+    if (! file.existsAsFile() || file.getSize() > largestFile)
+        return settings;
+
+    const auto document = juce::parseXML (file);
+
+    if (document == nullptr || ! document->hasTagName (rootTag))
+        return settings;
+
+    const auto curve = document->getStringAttribute ("showResponseCurve");
+
+    if (curve == "1" || curve == "0")
+        settings.showResponseCurve = curve == "1";
+
+    return settings;
+}
+
+bool UserSettings::save (const juce::File& file) const
+{
+    if (! file.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    juce::XmlElement document (rootTag);
+    document.setAttribute ("showResponseCurve", showResponseCurve ? "1" : "0");
+
+    const juce::TemporaryFile temporary (file);
+    return document.writeTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace pelmoria

@@ -16,6 +16,10 @@ plugin="$build/source/Pelmoria_artefacts/Release/VST3/Pelmoria.vst3"
 host="$build/tools/editor-host/pelmoria-editor-host"
 source scripts/editor-host-lib.sh
 
+# The editor as it first opens for anyone: not with this user's remembered choices.
+XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_CONFIG_HOME
+
 fail() { echo "screenshots: $*" >&2; editor_host_stop || true; rm -f "$log"; exit 1; }
 
 log=$(mktemp)
@@ -59,5 +63,5 @@ import -window "$window" "$out/about.png"
 rm -f "$out/.front-again.png" "$out/.before-menu.png"
 
 editor_host_stop || true
-rm -f "$log"
+rm -rf "$log" "$XDG_CONFIG_HOME"
 echo "screenshots written to $out"

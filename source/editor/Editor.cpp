@@ -34,22 +34,29 @@ Editor::Editor (Processor& p)
     visualizer->setSize (200, 200);
     responseCurve = std::make_unique<ResponseCurve> (processor, *visualizer);
 
-    view = std::make_unique<Frontside> (*this);
-    addAndMakeVisible (*view);
+    // Everything lives in one layer, laid out at the editor's own size and scaled as a
+    // whole to the size the user chose (and the host's scale): layout, hit areas, fonts,
+    // the visualiser, the About screen and the banner alike.
+    content.setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (content);
 
-    addChildComponent (viewToggleButton, toggleButtonZOrder);
+    view = std::make_unique<Frontside> (*this);
+    content.addAndMakeVisible (*view);
+
+    content.addChildComponent (viewToggleButton, toggleButtonZOrder);
     viewToggleButton.setVisible (true);
     viewToggleButton.setButtonText ("F");
     viewToggleButton.setTooltip ("Toggle between front and back views (Keyboard: V)");
     viewToggleButton.onClick = [this] { toggleView(); };
 
-    addChildComponent (compareLamp, toggleButtonZOrder);
+    content.addChildComponent (compareLamp, toggleButtonZOrder);
     compareLamp.setVisible (true);
     compareLamp.onClick = [this] { switchCompareSlot (-1); };
 
-    addChildComponent (noticeBanner);
+    content.addChildComponent (noticeBanner);
 
     setSize (view->getWidth(), view->getHeight());
+    applySize();
     setWantsKeyboardFocus (true);
     updateResponseVisibility();
 
@@ -91,7 +98,44 @@ void Editor::paintBackground (juce::Graphics& g, int height)
 
 void Editor::resized()
 {
-    const int w = getWidth(), h = getHeight();
+    // A host that sizes the window (or a size the user chose) scales the whole editor; the
+    // layer inside is always laid out at the editor's own size.
+    const float scale = std::max (0.25f, std::min ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight));
+    content.setTransform (juce::AffineTransform::scale (scale));
+    content.setBounds (0, 0, baseWidth, baseHeight);
+    layOutContent();
+}
+
+float Editor::getContentScale() const noexcept
+{
+    return content.getTransform().mat00;
+}
+
+void Editor::setScaleFactor (float newScale)
+{
+    // The host's scale goes where the plug-in wrappers expect it, as a transform of the whole
+    // editor (they size the host's window from it); the user's size is the editor's own.
+    hostScale = newScale > 0.0f ? newScale : 1.0f;
+    juce::AudioProcessorEditor::setScaleFactor (hostScale);
+}
+
+void Editor::setSizePercent (int percent)
+{
+    userSettings = UserSettings::load();
+    userSettings.sizePercent = UserSettings::isSizeOffered (percent) ? percent : 100;
+    userSettings.save();
+    applySize();
+}
+
+void Editor::applySize()
+{
+    const float scale = (float) userSettings.sizePercent / 100.0f;
+    setSize (juce::roundToInt ((float) baseWidth * scale), juce::roundToInt ((float) baseHeight * scale));
+}
+
+void Editor::layOutContent()
+{
+    const int w = content.getWidth(), h = content.getHeight();
 
     if (view != nullptr)
     {
@@ -130,7 +174,7 @@ void Editor::toggleView()
         next = std::make_unique<Frontside> (*this);
 
     view = std::move (next);
-    addChildComponent (*view, viewZOrder);
+    content.addChildComponent (*view, viewZOrder);
     view->setVisible (true);
     viewToggleButton.toFront (false);
     compareLamp.toFront (false);
@@ -296,6 +340,17 @@ juce::PopupMenu Editor::buildContextMenu()
     viewMenu.addItem (toggleViewItem, "Toggle Front/Back View");
     viewMenu.addItem (showResponseCurveItem, "Show Response Curve", true, userSettings.showResponseCurve);
 
+    juce::PopupMenu sizeMenu;
+    sizeMenu.setLookAndFeel (&style.getObject());
+
+    for (size_t i = 0; i < UserSettings::sizesOffered.size(); ++i)
+    {
+        const auto percent = UserSettings::sizesOffered[i];
+        sizeMenu.addItem (firstSizeItem + (int) i, juce::String (percent) + " %", true, percent == userSettings.sizePercent);
+    }
+
+    viewMenu.addSubMenu ("Size", sizeMenu);
+
     juce::PopupMenu compareMenu;
     compareMenu.setLookAndFeel (&style.getObject());
     const auto live = processor.compare.liveSlot();
@@ -331,6 +386,12 @@ void Editor::showContextMenu (const juce::Point<int>& screenPosition)
 
 void Editor::handleMenuResult (int result)
 {
+    if (result >= firstSizeItem && result < firstSizeItem + (int) UserSettings::sizesOffered.size())
+    {
+        setSizePercent (UserSettings::sizesOffered[(size_t) (result - firstSizeItem)]);
+        return;
+    }
+
     switch (result)
     {
         case aboutItem:      showAboutOverlay (true); break;
@@ -575,9 +636,9 @@ void Editor::showAboutOverlay (bool show)
                 safeThis->showAboutOverlay (false);
         };
 
-        addAndMakeVisible (*aboutOverlay);
+        content.addAndMakeVisible (*aboutOverlay);
         aboutOverlay->toFront (true);
-        aboutOverlay->setBounds (getLocalBounds());
+        aboutOverlay->setBounds (content.getLocalBounds());
         aboutOverlay->grabKeyboardFocus();
 
         juce::Desktop::getInstance().getAnimator().animateComponent (aboutOverlay.get(), aboutOverlay->getBounds(),

@@ -37,6 +37,7 @@ public:
         cancelBlendItem = 107,
         toggleViewItem = 200,
         showResponseCurveItem = 201,
+        firstSizeItem = 210, // 210 .. 215: the sizes offered, 75 % to 250 %
         compareAItem = 500,
         compareBItem = 501,
         copyAToBItem = 502,
@@ -53,6 +54,20 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
 
+    /** The editor's size at 100 %. */
+    static constexpr int baseWidth = PluginView::panelWidth, baseHeight = PluginView::panelHeight;
+
+    /** The host's scale: multiplies the size the user chose. */
+    void setScaleFactor (float newScale) override;
+    float getHostScale() const noexcept { return hostScale; }
+
+    /** The size the user chose, in per cent (one of the sizes offered); kept for the user. */
+    void setSizePercent (int percent);
+    int getSizePercent() const noexcept { return userSettings.sizePercent; }
+
+    /** How much the editor's content is scaled inside it: the user's size, or what a host
+        sized the window to (the host's own scale applies on top). */
+    float getContentScale() const noexcept;
     void rebindToState() override;
 
     /** The editor's background, a vertical gradient over the given height. */
@@ -134,6 +149,9 @@ private:
     /** The curve shows on the back face, and on the front while a control is held. */
     void updateResponseVisibility();
 
+    void applySize();
+    void layOutContent();
+
     juce::SharedResourcePointer<Style> style;
     juce::SharedResourcePointer<TooltipWindowShared> tooltips;
     Processor& processor;
@@ -144,6 +162,8 @@ private:
     std::unique_ptr<ResponseCurve> responseCurve;
     UserSettings userSettings = UserSettings::load();
     bool controlPressed = false;
+    float hostScale = 1.0f;
+    juce::Component content;
     std::unique_ptr<AboutOverlay> aboutOverlay;
     NoticeBanner noticeBanner;
     std::unique_ptr<juce::FileChooser> fileChooser;

@@ -1,5 +1,7 @@
 #include "UserSettings.h"
 
+#include <algorithm>
+
 namespace pelmoria
 {
 namespace
@@ -7,6 +9,11 @@ namespace
 constexpr const char* rootTag = "PelmoriaUserSettings";
 constexpr juce::int64 largestFile = 64 * 1024;
 } // namespace
+
+bool UserSettings::isSizeOffered (int percent) noexcept
+{
+    return std::find (sizesOffered.begin(), sizesOffered.end(), percent) != sizesOffered.end();
+}
 
 juce::File UserSettings::defaultFile()
 {
@@ -33,6 +40,11 @@ UserSettings UserSettings::load (const juce::File& file)
     if (curve == "1" || curve == "0")
         settings.showResponseCurve = curve == "1";
 
+    const auto size = document->getStringAttribute ("sizePercent");
+
+    if (size.containsOnly ("0123456789") && isSizeOffered (size.getIntValue()))
+        settings.sizePercent = size.getIntValue();
+
     return settings;
 }
 
@@ -43,6 +55,7 @@ bool UserSettings::save (const juce::File& file) const
 
     juce::XmlElement document (rootTag);
     document.setAttribute ("showResponseCurve", showResponseCurve ? "1" : "0");
+    document.setAttribute ("sizePercent", sizePercent);
 
     const juce::TemporaryFile temporary (file);
     return document.writeTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+
 namespace pelmoria
 {
 /** How this user likes the editor, kept for every editor and every session on this
@@ -11,6 +13,12 @@ namespace pelmoria
 struct UserSettings
 {
     bool showResponseCurve = true;
+
+    /** The editor's size in per cent: one of `sizesOffered`. */
+    int sizePercent = 100;
+
+    static constexpr std::array<int, 6> sizesOffered { 75, 100, 125, 150, 200, 250 };
+    static bool isSizeOffered (int percent) noexcept;
 
     /** The file the settings live in for this user. */
     static juce::File defaultFile();

@@ -127,10 +127,10 @@ TEST_F (EditorTest, ViewKeysToggleThroughTheButtonInEitherCase)
     runMessageLoop (150);
     EXPECT_NE (dynamic_cast<Frontside*> (editor->getView()), nullptr);
     EXPECT_EQ (editor->getVisualizer()->getParentComponent(), editor->getView());
-    EXPECT_EQ (editor->getChildComponent (editor->getNumChildComponents() - 1) == &editor->getViewToggleButton()
-                   || editor->getIndexOfChildComponent (&editor->getViewToggleButton())
-                          > editor->getIndexOfChildComponent (editor->getView()),
-               true);
+    auto* layer = editor->getViewToggleButton().getParentComponent();
+    ASSERT_EQ (layer, editor->getView()->getParentComponent()) << "the button and the face share a layer";
+    EXPECT_GT (layer->getIndexOfChildComponent (&editor->getViewToggleButton()), layer->getIndexOfChildComponent (editor->getView()))
+        << "the button stays above the face";
 }
 
 TEST_F (EditorTest, EachKeyActionIsUndoneOnItsOwn)
@@ -198,6 +198,12 @@ TEST_F (EditorTest, ContextMenuItems)
         { Editor::resetItem, "Reset to Default", true },
         { Editor::toggleViewItem, "Toggle Front/Back View", true },
         { Editor::showResponseCurveItem, "Show Response Curve", true },
+        { Editor::firstSizeItem, "75 %", true },
+        { Editor::firstSizeItem + 1, "100 %", true },
+        { Editor::firstSizeItem + 2, "125 %", true },
+        { Editor::firstSizeItem + 3, "150 %", true },
+        { Editor::firstSizeItem + 4, "200 %", true },
+        { Editor::firstSizeItem + 5, "250 %", true },
         { Editor::compareAItem, "A", true },
         { Editor::compareBItem, "B", true },
         { Editor::copyAToBItem, "Copy A to B", true },
@@ -219,12 +225,14 @@ TEST_F (EditorTest, ContextMenuItems)
         else if (! item.isSeparator)
             found.push_back ({ item.itemID, nullptr, item.isEnabled });
 
-        // Only the live compare slot and the response curve (on by default) are ticked.
-        EXPECT_EQ (item.isTicked, item.itemID == Editor::compareAItem || item.itemID == Editor::showResponseCurveItem) << item.text;
+        // Only the live compare slot, the response curve (on by default) and the size (100 %)
+        // are ticked.
+        EXPECT_EQ (item.isTicked, item.itemID == Editor::compareAItem || item.itemID == Editor::showResponseCurveItem
+                                      || item.itemID == Editor::firstSizeItem + 1) << item.text;
         EXPECT_EQ (item.image, nullptr);
     }
 
-    EXPECT_EQ (subMenus, juce::StringArray ({ "Presets", "View", "Compare" }));
+    EXPECT_EQ (subMenus, juce::StringArray ({ "Presets", "View", "Size", "Compare" }));
     ASSERT_EQ (found.size(), std::size (expected));
 
     for (size_t i = 0; i < found.size(); ++i)

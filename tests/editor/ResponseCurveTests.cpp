@@ -208,5 +208,14 @@ TEST (UserSettingsFile, WrittenDamagedAndMissing)
         EXPECT_TRUE (UserSettings::load (file).showResponseCurve) << damaged;
     }
 
+    for (const auto& [text, percent] : { std::pair { "<PelmoriaUserSettings sizePercent=\"150\"/>", 150 },
+                                         std::pair { "<PelmoriaUserSettings sizePercent=\"300\"/>", 100 },
+                                         std::pair { "<PelmoriaUserSettings sizePercent=\"1.5e2\"/>", 100 },
+                                         std::pair { "<PelmoriaUserSettings sizePercent=\"-75\"/>", 100 } })
+    {
+        file.replaceWithText (text);
+        EXPECT_EQ (UserSettings::load (file).sizePercent, percent) << text;
+    }
+
     file.deleteFile();
 }

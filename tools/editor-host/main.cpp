@@ -23,6 +23,7 @@ constexpr const char* usage = R"(usage: pelmoria-editor-host --plugin <bundle.vs
   --set ID=VALUE      set a parameter on every instance (repeatable)
   --quit-after S      quit after S seconds (default: run until "quit" or end of input)
   --report            print parameter changes and gestures as the host sees them
+  --scale F           open the editors as a host with scale factor F would
 )";
 
 struct Options
@@ -30,7 +31,7 @@ struct Options
     juce::String plugin, signal = "music";
     juce::StringArray lv2Paths, sets;
     int instances = 1, program = -1;
-    double quitAfter = 0.0;
+    double quitAfter = 0.0, scale = 1.0;
     bool report = false;
 };
 
@@ -190,7 +191,10 @@ public:
     // manager that means it).
     void resized() override
     {
-        juce::DocumentWindow::resized();
+        {
+            const juce::ScopedValueSetter<bool> resizing (insideResized, true);
+            juce::DocumentWindow::resized();
+        }
 
         if (editorSize.isOrigin() || (getWidth() == editorSize.x && getHeight() == editorSize.y))
             return;
@@ -203,9 +207,23 @@ public:
             });
     }
 
+    // The editor changing its own size (the user chose another one) is followed; the window
+    // passing its size on to the editor is not a change of the editor's.
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (! insideResized && child != nullptr && child == getContentComponent())
+        {
+            editorSize = { child->getWidth(), child->getHeight() };
+            corrections = 0;
+        }
+
+        juce::DocumentWindow::childBoundsChanged (child);
+    }
+
 private:
     juce::Point<int> editorSize;
     int corrections = 0;
+    bool insideResized = false;
 };
 
 struct Instance
@@ -246,6 +264,7 @@ bool parse (int argc, char** argv, Options& o, juce::String& error)
         else if (arg == "--program")      o.program = next().getIntValue();
         else if (arg == "--set")          o.sets.add (next());
         else if (arg == "--quit-after")   o.quitAfter = next().getDoubleValue();
+        else if (arg == "--scale")        o.scale = next().getDoubleValue();
         else if (arg == "--report")       o.report = true;
         else if (arg == "--help" || arg == "-h") { error = "help"; return false; }
         else { error = "unknown option " + arg; return false; }
@@ -258,6 +277,8 @@ bool parse (int argc, char** argv, Options& o, juce::String& error)
         error = "--plugin is required";
     else if (o.instances < 1 || o.instances > 16)
         error = "--instances must be 1 to 16";
+    else if (! (o.scale >= 0.5 && o.scale <= 4.0))
+        error = "--scale must be between 0.5 and 4";
 
     return error.isEmpty();
 }
@@ -374,6 +395,9 @@ private:
             error = "the plug-in has no editor";
             return false;
         }
+
+        if (options.scale != 1.0)
+            editor->setScaleFactor ((float) options.scale);
 
         instance.window = std::make_unique<EditorWindow> ("Pelmoria " + juce::String (n), editor);
         instance.window->setTopLeftPosition (40 + 60 * (n - 1), 30 + 30 * (n - 1));

@@ -13,7 +13,7 @@ for n in $(seq 91 140); do
 done
 [[ -n "$display" ]] || { echo "with-display: no free X display" >&2; exit 1; }
 
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1600x1600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
     [[ -n "${wm:-}" ]] && kill "$wm" 2>/dev/null || true

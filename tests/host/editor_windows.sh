@@ -22,9 +22,9 @@ check() { # check NAME CONDITION-RESULT
 
 source "$(dirname "$0")/../../scripts/editor-host-lib.sh"
 
-start_host() { # start_host NAME PLUGIN INSTANCES
+start_host() { # start_host NAME PLUGIN INSTANCES [MORE HOST OPTIONS...]
     log="$shots/$1.log"
-    editor_host_start "$host" "$log" --plugin "$2" --lv2-path "$lv2dir" --instances "$3"
+    editor_host_start "$host" "$log" --plugin "$2" --lv2-path "$lv2dir" --instances "$3" "${@:4}"
 }
 
 shot_pixel() { # shot_pixel NAME X Y: screenshot of the editor as $format-NAME.png, its pixel in r g b
@@ -124,6 +124,21 @@ for format in vst3 lv2; do
 
     editor_host_stop; check "$format: host quits cleanly" $?
     ! grep -qi "X Error\|BadAtom\|BadWindow" "$shots/$format-single.log"; check "$format: no X errors" $?
+
+    # --- as a host with scale factor 2 opens it: twice the size, all of it ------------
+    if start_host "$format-scaled" "$plugin" 1 --scale 2; then
+        ws=$(editor_size=1248x1394 editor_window 1)
+        [[ -n "$ws" ]]; check "$format: at scale 2 the window is 1248x1394" $?
+        if [[ -n "$ws" ]]; then
+            sleep 1
+            import -window "$ws" "$shots/$format-scale-2.png"
+            read -r r g b <<< "$(pixel "$shots/$format-scale-2.png" 940 1000)"   # wood right of the dial, far down
+            check "$format: the editor fills the scaled window ($r $g $b)" "$(( r < 140 && r >= b && (r + g + b) > 20 ? 0 : 1 ))"
+        fi
+        editor_host_stop; check "$format: scaled host quits cleanly" $?
+    else
+        check "$format: scaled editor opens" 1
+    fi
 
     # --- two instances, closed and reopened in either order --------------------------
     for order in "1 2" "2 1"; do

@@ -63,7 +63,28 @@ void PluginView::mouseDown (const juce::MouseEvent& event)
         host.focusKeys(); // so the keys work after a click anywhere on the face
 }
 
-const juce::Image& PluginView::artworkHalf (bool upper)
+namespace
+{
+// How many physical pixels one of the panel's pixels covers where it is drawn (above 1 in
+// a zoomed editor), in steps of an eighth so caches are not rebuilt for rounding noise.
+float physicalScale (juce::Graphics& g)
+{
+    const auto s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    return std::max (1.0f, std::round (s * 8.0f) / 8.0f);
+}
+
+// A cached half at its logical place: copied pixel for pixel at 100 %, scaled down into the
+// same area when it was made for more pixels.
+void drawHalf (juce::Graphics& g, const juce::Image& half, int y, int width, int height)
+{
+    if (half.getWidth() == width && half.getHeight() == height)
+        g.drawImageAt (half, 0, y);
+    else
+        g.drawImage (half, 0, y, width, height, 0, 0, half.getWidth(), half.getHeight());
+}
+} // namespace
+
+const juce::Image& PluginView::artworkHalf (bool upper, float scale)
 {
     const auto image = backgroundImage();
     const int W = image.isValid() ? image.getWidth() : 0;
@@ -72,8 +93,10 @@ const juce::Image& PluginView::artworkHalf (bool upper)
 
     // The artwork is scaled to the panel once and then blitted: painting at animation
     // rate never resamples the large picture.
-    if (W != cachedArtworkWidth || H != cachedArtworkHeight || w != cachedPanelWidth || h != cachedPanelHeight)
+    if (W != cachedArtworkWidth || H != cachedArtworkHeight || w != cachedPanelWidth || h != cachedPanelHeight
+        || scale != cachedScale)
     {
+        cachedScale = scale;
         cachedArtworkWidth = W;
         cachedArtworkHeight = H;
         cachedPanelWidth = w;
@@ -88,8 +111,11 @@ const juce::Image& PluginView::artworkHalf (bool upper)
                 // The lower half lies behind everything: it is composed over the editor's
                 // background once, into an opaque image that is copied rather than blended.
                 const bool lower = i == 1;
-                halves[i] = juce::Image (lower ? juce::Image::RGB : juce::Image::ARGB, w, h / 2, true);
+                halves[i] = juce::Image (lower ? juce::Image::RGB : juce::Image::ARGB, juce::roundToInt ((float) w * scale),
+                                         juce::roundToInt ((float) (h / 2) * scale), true);
                 juce::Graphics g (halves[i]);
+                g.addTransform (juce::AffineTransform::scale ((float) halves[i].getWidth() / (float) w,
+                                                              (float) halves[i].getHeight() / (float) (h / 2)));
 
                 if (lower)
                 {
@@ -109,13 +135,13 @@ const juce::Image& PluginView::artworkHalf (bool upper)
 
 void PluginView::paint (juce::Graphics& g)
 {
-    if (const auto& lower = artworkHalf (false); lower.isValid())
-        g.drawImageAt (lower, 0, getHeight() / 2);
+    if (const auto& lower = artworkHalf (false, physicalScale (g)); lower.isValid())
+        drawHalf (g, lower, getHeight() / 2, getWidth(), getHeight() / 2);
 }
 
 void PluginView::paintOverChildren (juce::Graphics& g)
 {
-    if (const auto& upper = artworkHalf (true); upper.isValid())
-        g.drawImageAt (upper, 0, 0);
+    if (const auto& upper = artworkHalf (true, physicalScale (g)); upper.isValid())
+        drawHalf (g, upper, 0, getWidth(), getHeight() / 2);
 }
 } // namespace pelmoria

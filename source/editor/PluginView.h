@@ -55,11 +55,14 @@ private:
         juce::Value enabled, drive;
     };
 
-    const juce::Image& artworkHalf (bool upper);
+    /** The upper or lower half of the artwork at the panel's size times `scale` (the
+        physical pixels it is drawn on, so a zoomed editor gets the artwork's own detail). */
+    const juce::Image& artworkHalf (bool upper, float scale);
 
     TurboMirror turboMirror { *this };
     juce::Image halves[2];
     int cachedArtworkWidth = -1, cachedArtworkHeight = -1, cachedPanelWidth = -1, cachedPanelHeight = -1;
+    float cachedScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginView)
 };

@@ -30,11 +30,13 @@ void LongTermSpectrum::add (const juce::AudioBuffer<float>& buffer, int startSam
     if (channels == 0)
         return;
 
-    std::vector<float> mid ((size_t) std::min (numSamples, 65536));
+    // Summed to mid a slice at a time, in space kept from call to call.
+    constexpr int slice = 16384;
+    mid.resize ((size_t) slice);
 
-    for (int done = 0; done < numSamples; done += (int) mid.size())
+    for (int done = 0; done < numSamples; done += slice)
     {
-        const int n = std::min ((int) mid.size(), numSamples - done);
+        const int n = std::min (slice, numSamples - done);
         std::fill (mid.begin(), mid.begin() + n, 0.0f);
 
         for (int c = 0; c < channels; ++c)

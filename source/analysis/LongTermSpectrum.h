@@ -62,7 +62,7 @@ private:
 
     double sampleRate;
     RealFft fft { fftOrder };
-    std::vector<float> window, pending, windowed;
+    std::vector<float> window, pending, windowed, mid;
     std::vector<double> framePower;
     int pendingCount = 0;
     std::vector<Level> levels; // by level in dB above silenceDecibels

@@ -23,20 +23,13 @@ ResponseCurve::~ResponseCurve()
 
 std::vector<float> ResponseCurve::decibelsAt (const Processor& p, const std::vector<double>& frequencies)
 {
-    const double rate = p.getSampleRate() > 0.0 ? p.getSampleRate() : 48000.0;
-    const CascadeResponse response (rate);
-    std::vector<float> decibels (frequencies.size(), 0.0f);
+    std::array<float, Processor::numBands> gains {};
 
-    for (int k = 0; k < Processor::numBands; ++k)
-    {
-        const float gain = p.bandGains[(size_t) k].load();
+    for (size_t k = 0; k < gains.size(); ++k)
+        gains[k] = p.bandGains[k].load();
 
-        if (gain != 1.0f)
-            for (size_t i = 0; i < frequencies.size(); ++i)
-                decibels[i] += (float) response.bandDecibels (k, gain, frequencies[i]);
-    }
-
-    return decibels;
+    const auto decibels = CascadeResponse (p.getSampleRate() > 0.0 ? p.getSampleRate() : 48000.0).decibels (gains, frequencies);
+    return { decibels.begin(), decibels.end() };
 }
 
 void ResponseCurve::refresh()

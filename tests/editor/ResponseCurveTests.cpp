@@ -1,6 +1,7 @@
 // The response curve in the jar against the processor itself, the captions the controls
 // show while hovered or held, and the choices the editor remembers for its user.
 
+#include "EditorFixture.h"
 #include "MessageLoop.h"
 #include "ProcessorTestUtils.h"
 #include "ProgramLevels.h"
@@ -113,27 +114,10 @@ TEST (ControlCaptions, NameAndValueInTheParametersOwnText)
 
 namespace
 {
-class EditorCurve : public testing::Test
+class EditorCurve : public EditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        UserSettings::defaultFile().deleteFile();
-        processor = makePrepared();
-        editor.reset (static_cast<Editor*> (processor->createEditorIfNeeded()));
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        processor.reset();
-        UserSettings::defaultFile().deleteFile();
-    }
-
     BlenderVisualizer& jar() { return *editor->getVisualizer(); }
-
-    std::unique_ptr<Processor> processor;
-    std::unique_ptr<Editor> editor;
 };
 } // namespace
 
@@ -184,8 +168,7 @@ TEST_F (EditorCurve, TheMenuTurnsItOffForThisUser)
     EXPECT_FALSE (UserSettings::load().showResponseCurve) << "remembered";
 
     // A new editor opens as the user left it.
-    editor.reset();
-    editor.reset (static_cast<Editor*> (processor->createEditorIfNeeded()));
+    openEditor();
     editor->toggleView();
     EXPECT_FALSE (jar().isResponseShown());
 }

@@ -2,6 +2,7 @@
 // scales (hit areas included), the choice is kept for the user, and a host that sizes the
 // window to a multiple of the editor is followed.
 
+#include "EditorFixture.h"
 #include "MessageLoop.h"
 #include "ProcessorTestUtils.h"
 #include "editor/Editor.h"
@@ -18,29 +19,9 @@ using namespace pelmoria::test;
 
 namespace
 {
-class EditorZoom : public testing::Test
+class EditorZoom : public EditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        UserSettings::defaultFile().deleteFile();
-        processor = makePrepared();
-        open();
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        processor.reset();
-        UserSettings::defaultFile().deleteFile();
-    }
-
-    void open()
-    {
-        editor.reset();
-        editor.reset (static_cast<Editor*> (processor->createEditorIfNeeded()));
-    }
-
     /** Where a control lies in the editor, as the pointer finds it. */
     juce::Rectangle<int> area (juce::Component& control) { return editor->getLocalArea (&control, control.getLocalBounds()); }
 
@@ -57,8 +38,6 @@ protected:
         };
     }
 
-    std::unique_ptr<Processor> processor;
-    std::unique_ptr<Editor> editor;
 };
 } // namespace
 
@@ -95,7 +74,7 @@ TEST_F (EditorZoom, TheSizeIsKeptForTheUserAndTheHostsScaleMultipliesIt)
     editor->setSizePercent (150);
     EXPECT_EQ (UserSettings::load().sizePercent, 150);
 
-    open();
+    openEditor();
     EXPECT_EQ (editor->getWidth(), 936) << "a new editor opens at the size the user chose";
     EXPECT_EQ (editor->getHeight(), 1046);
 

@@ -153,6 +153,15 @@ TEST_F (BlendInTheEditor, ListensThenAppliesTheLevelsAsOneUndoStep)
 
     ASSERT_TRUE (processor->blendSession.getStatus().canApply()) << processor->blendSession.getStatus().secondsHeard;
     EXPECT_TRUE (menuItemEnabled (Editor::applyBlendItem));
+
+    // The session goes on taking in what was played until it has heard all of it: wait
+    // for that, so the levels applied are the ones looked at here.
+    for (double heard = -1.0; heard != processor->blendSession.getStatus().secondsHeard;)
+    {
+        heard = processor->blendSession.getStatus().secondsHeard;
+        runMessageLoop (300);
+    }
+
     const auto expected = processor->blendSession.fit();
     ASSERT_TRUE (expected.succeeded()) << expected.problem;
 

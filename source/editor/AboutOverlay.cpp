@@ -33,7 +33,7 @@ AboutOverlay::AboutOverlay()
             onClose();
     };
 
-    image = artwork ("blender_front_png");
+    image = ScaledArtwork ("blender_front_png");
 
     setAlpha (0.0f);
     setVisible (true);
@@ -95,7 +95,7 @@ void AboutOverlay::paint (juce::Graphics& g)
     {
         const int dw = tw >= 480 ? artworkWidth : tw / 2;
         const int dh = (int) ((double) image.getHeight() / (double) image.getWidth() * dw);
-        g.drawImage (image, juce::Rectangle<int> (60 + tw / 2 - dw / 2, y + 20, dw, dh).toFloat());
+        image.draw (g, juce::Rectangle<int> (60 + tw / 2 - dw / 2, y + 20, dw, dh).toFloat());
         slice (dh + 40);
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Artwork.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -23,7 +25,7 @@ public:
 
     std::function<void()> onClose;
     juce::TextButton closeButton { "X" };
-    juce::Image image;
+    ScaledArtwork image;
     juce::Font titleFont { juce::Font::getDefaultSansSerifFontName(), 28.0f, juce::Font::bold };
     juce::Font bodyFont { juce::Font::getDefaultSansSerifFontName(), "Regular", 18.0f };
     juce::Font smallFont { juce::Font::getDefaultSansSerifFontName(), "Regular", 14.0f };

@@ -1,5 +1,7 @@
 #include "PluginView.h"
 
+#include "Artwork.h"
+
 #include "analysis/BlenderVisualizer.h"
 #include "core/ParameterIDs.h"
 #include "core/Processor.h"
@@ -65,14 +67,6 @@ void PluginView::mouseDown (const juce::MouseEvent& event)
 
 namespace
 {
-// How many physical pixels one of the panel's pixels covers where it is drawn (above 1 in
-// a zoomed editor), in steps of an eighth so caches are not rebuilt for rounding noise.
-float physicalScale (juce::Graphics& g)
-{
-    const auto s = g.getInternalContext().getPhysicalPixelScaleFactor();
-    return std::max (1.0f, std::round (s * 8.0f) / 8.0f);
-}
-
 // A cached half at its logical place: copied pixel for pixel at 100 %, scaled down into the
 // same area when it was made for more pixels.
 void drawHalf (juce::Graphics& g, const juce::Image& half, int y, int width, int height)
@@ -86,7 +80,8 @@ void drawHalf (juce::Graphics& g, const juce::Image& half, int y, int width, int
 
 const juce::Image& PluginView::artworkHalf (bool upper, float scale)
 {
-    const auto image = backgroundImage();
+    // Zoomed, from the picture rendered at twice the size: the drawing's own detail.
+    const auto image = scale > 1.0f ? doubleSizeArtwork (backgroundName()) : artwork (backgroundName());
     const int W = image.isValid() ? image.getWidth() : 0;
     const int H = image.isValid() ? image.getHeight() : 0;
     const int w = getWidth(), h = getHeight();

@@ -26,8 +26,8 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
 
-    /** The face's artwork. */
-    virtual juce::Image backgroundImage() = 0;
+    /** The resource name of the face's artwork. */
+    virtual const char* backgroundName() const = 0;
 
     /** Brings the face in line with a parameter tree that has replaced the old one. */
     virtual void rebindToState();

@@ -14,7 +14,7 @@ Backside::Backside (ViewHost& h) : PluginView (h)
     for (int n = 1; n <= Processor::numBands; ++n)
     {
         auto* fader = faders.add (new BandFader());
-        fader->lookAndFeel.barImage = artwork (n % 2 == 1 ? "eq_dark_png" : "eq_light_png");
+        fader->lookAndFeel.barImage = ScaledArtwork (n % 2 == 1 ? "eq_dark_png" : "eq_light_png");
     }
 
     for (auto* fader : faders)
@@ -82,7 +82,7 @@ DialLabel& Backside::getRangeLabel (int index) noexcept
     return index == 0 ? *lowsLabel : index == 1 ? *midsLabel : *highsLabel;
 }
 
-juce::Image Backside::backgroundImage() { return artwork ("blender_back_png"); }
+const char* Backside::backgroundName() const { return "blender_back_png"; }
 
 void Backside::paint (juce::Graphics& g)
 {

@@ -19,7 +19,7 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
-    juce::Image backgroundImage() override;
+    const char* backgroundName() const override;
     void rebindToState() override;
 
     BandFader& getFader (int index) noexcept { return *faders[index]; }

@@ -1,10 +1,8 @@
 #include "BandFader.h"
 
-#include "editor/Artwork.h"
-
 namespace pelmoria
 {
-BandFaderLookAndFeel::BandFaderLookAndFeel() : barImage (artwork ("eq_dark_png")) {}
+BandFaderLookAndFeel::BandFaderLookAndFeel() : barImage ("eq_dark_png") {}
 
 BandFaderLookAndFeel::~BandFaderLookAndFeel() = default;
 
@@ -34,7 +32,7 @@ void BandFaderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, in
     const juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.reduceClipRegion (x, y + height - t, width, t);
-    g.drawImage (barImage, juce::Rectangle<int> (x, y, width, height).toFloat(), juce::RectanglePlacement::stretchToFit);
+    barImage.draw (g, juce::Rectangle<int> (x, y, width, height).toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 BandFader::BandFader()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/Artwork.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace pelmoria
@@ -21,7 +23,7 @@ public:
     /** Height of the uncovered part for a slider of the given height. */
     static int filledHeight (double value, double minimum, double maximum, int height) noexcept;
 
-    juce::Image barImage;
+    ScaledArtwork barImage;
 };
 
 /** One band level of the back panel: a vertical bar, -16 to +16 dB in 0.1 dB steps. */

@@ -1,24 +1,12 @@
 #include "Buttons.h"
 
 #include "Knobs.h"
-#include "editor/Artwork.h"
 
 namespace pelmoria
 {
 namespace
 {
 constexpr int refreshIntervalMs = 30;
-
-void setButtonImages (juce::ImageButton& b, const char* normal, const char* down)
-{
-    const auto up = artwork (normal);
-    const auto pressed = artwork (down);
-    b.setImages (true, true, true,
-                 up, 1.0f, juce::Colours::transparentBlack,
-                 up, 1.0f, juce::Colours::transparentBlack,
-                 pressed, 1.0f, juce::Colours::transparentBlack,
-                 0.0f);
-}
 
 void drawCaption (juce::Graphics& g, const juce::Button& b, juce::Colour colour, float height)
 {
@@ -34,8 +22,39 @@ void drawCaption (juce::Graphics& g, const juce::Button& b, juce::Colour colour,
 } // namespace
 
 //==============================================================================
+ArtworkButton::ArtworkButton (const juce::String& name, const char* normalPicture, const char* pressedPicture)
+    : juce::ImageButton (name), normal (normalPicture), pressed (pressedPicture)
+{
+    setImages (true, true, true,
+               normal.getImage(), 1.0f, juce::Colours::transparentBlack,
+               normal.getImage(), 1.0f, juce::Colours::transparentBlack,
+               pressed.getImage(), 1.0f, juce::Colours::transparentBlack,
+               0.0f);
+}
+
+void ArtworkButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    if (physicalScale (g) <= 1.0f)
+    {
+        juce::ImageButton::paintButton (g, highlighted, down);
+        return;
+    }
+
+    // Where the image button would put its picture: fitted into the button, proportions kept.
+    auto& picture = (isEnabled() && down) || getToggleState() ? pressed : normal;
+
+    if (! picture.isValid())
+        return;
+
+    const auto fitted = juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                            .appliedTo (picture.getImage().getBounds().toFloat(), getLocalBounds().toFloat());
+    const int w = juce::roundToInt (fitted.getWidth()), h = juce::roundToInt (fitted.getHeight());
+    picture.draw (g, juce::Rectangle<int> ((getWidth() - w) / 2, (getHeight() - h) / 2, w, h).toFloat());
+}
+
+//==============================================================================
 FreqRangeButton::FreqRangeButton (int i, juce::AudioParameterInt& p)
-    : juce::ImageButton (rangeName (i)), index (i), parameter (p)
+    : ArtworkButton (rangeName (i), "front_big_btn_regular_png", "front_big_btn_clicked_png"), index (i), parameter (p)
 {
     setButtonText (rangeName (index));
 
@@ -47,7 +66,6 @@ FreqRangeButton::FreqRangeButton (int i, juce::AudioParameterInt& p)
 
     setToggleState (parameter.get() == index, juce::dontSendNotification);
     parameter.addListener (this);
-    setButtonImages (*this, "front_big_btn_regular_png", "front_big_btn_clicked_png");
     startTimer (refreshIntervalMs);
 }
 
@@ -59,7 +77,7 @@ FreqRangeButton::~FreqRangeButton()
 
 void FreqRangeButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    juce::ImageButton::paintButton (g, highlighted, down);
+    ArtworkButton::paintButton (g, highlighted, down);
     drawCaption (g, *this, down || getToggleState() ? juce::Colours::black : juce::Colours::whitesmoke, 15.0f);
 }
 
@@ -105,24 +123,23 @@ void FreqRangeButton::timerCallback()
 }
 
 //==============================================================================
-PulseButton::PulseButton (const juce::String& name) : juce::ImageButton (name)
+PulseButton::PulseButton (const juce::String& name)
+    : ArtworkButton (name, "wooden_btn_regular_png", "wooden_btn_clicked_png")
 {
     setButtonText (name);
-    setButtonImages (*this, "wooden_btn_regular_png", "wooden_btn_clicked_png");
 }
 
 void PulseButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    juce::ImageButton::paintButton (g, highlighted, down);
+    ArtworkButton::paintButton (g, highlighted, down);
     drawCaption (g, *this, juce::Colours::whitesmoke, 0.0f);
 }
 
 //==============================================================================
-TurboButton::TurboButton() : juce::ImageButton ("TURBO")
+TurboButton::TurboButton() : ArtworkButton ("TURBO", "turbo_off_png", "turbo_on_png")
 {
     setButtonText ("TURBO");
     setClickingTogglesState (true);
-    setButtonImages (*this, "turbo_off_png", "turbo_on_png");
     setTooltip ("Enable/disable turbo mode for enhanced EQ processing (Keyboard: T)");
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/Artwork.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -7,10 +9,23 @@
 
 namespace pelmoria
 {
+/** A button drawn as a picture, the pressed picture while it is down or on; sized to its
+    picture unless laid out otherwise. Zoomed, it draws the pictures' own detail. */
+class ArtworkButton : public juce::ImageButton
+{
+public:
+    ArtworkButton (const juce::String& name, const char* normalPicture, const char* pressedPicture);
+
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+private:
+    ScaledArtwork normal, pressed;
+};
+
 /** One of the three buttons (0 lows, 1 mids, 2 highs) that choose the range the front
     panel's dial controls. Lit exactly while the selector names its range; a click sets
     the selector, and the light follows the parameter, never the click itself. */
-class FreqRangeButton : public juce::ImageButton,
+class FreqRangeButton : public ArtworkButton,
                         public juce::AudioProcessorParameter::Listener,
                         private juce::Timer
 {
@@ -41,7 +56,7 @@ private:
 };
 
 /** A wooden push button with a painted caption: PULSE and the five style buttons. */
-class PulseButton : public juce::ImageButton
+class PulseButton : public ArtworkButton
 {
 public:
     explicit PulseButton (const juce::String& name);
@@ -50,7 +65,7 @@ public:
 };
 
 /** The turbo switch: an image toggle button (its face binds it to "turbo-enabled"). */
-class TurboButton : public juce::ImageButton
+class TurboButton : public ArtworkButton
 {
 public:
     TurboButton();

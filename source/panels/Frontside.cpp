@@ -47,7 +47,7 @@ Frontside::Dial::Dial (Frontside& o) : owner (o)
 {
     // The panel shows the dial at 180 x 180: the picture is scaled to that once, so
     // painting only turns it.
-    knobLookAndFeel.knobImage = artwork ("large_knob_png", dialSize, dialSize);
+    knobLookAndFeel.knobImage = ScaledArtwork ("large_knob_png", dialSize, dialSize);
     setLookAndFeel (&knobLookAndFeel);
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
@@ -126,10 +126,11 @@ Frontside::Frontside (ViewHost& h) : PluginView (h)
 
     // The bezel is drawn at 90 % of its size; scaled once here, blitted on every paint.
     const auto bezel = artwork ("large_knob_base_png");
-    knobBaseImage = bezel.isValid() ? bezel.rescaled (juce::roundToInt ((float) bezel.getWidth() * 0.9f),
-                                                      juce::roundToInt ((float) bezel.getHeight() * 0.9f),
-                                                      juce::Graphics::highResamplingQuality)
-                                    : bezel;
+    knobBaseImage = ScaledArtwork (bezel.isValid() ? bezel.rescaled (juce::roundToInt ((float) bezel.getWidth() * 0.9f),
+                                                                     juce::roundToInt ((float) bezel.getHeight() * 0.9f),
+                                                                     juce::Graphics::highResamplingQuality)
+                                                   : bezel,
+                                   "large_knob_base_png");
 }
 
 Frontside::~Frontside()
@@ -147,7 +148,7 @@ PulseButton& Frontside::getStyleButton (int index) noexcept
     return *styleButtons[(size_t) juce::jlimit (0, 5, index)];
 }
 
-juce::Image Frontside::backgroundImage() { return artwork ("blender_front_png"); }
+const char* Frontside::backgroundName() const { return "blender_front_png"; }
 
 //==============================================================================
 void Frontside::resized()
@@ -202,7 +203,7 @@ void Frontside::paint (juce::Graphics& g)
     PluginView::paint (g);
 
     if (knobBaseImage.isValid() && dial != nullptr)
-        g.drawImageAt (knobBaseImage, dial->getX() - 14, dial->getY() - 14);
+        knobBaseImage.draw (g, knobBaseImage.getImage().getBounds().translated (dial->getX() - 14, dial->getY() - 14).toFloat());
 }
 
 void Frontside::mouseDown (const juce::MouseEvent& event)

@@ -32,7 +32,7 @@ public:
     explicit Frontside (ViewHost& host);
     ~Frontside() override;
 
-    juce::Image backgroundImage() override;
+    const char* backgroundName() const override;
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& event) override;
@@ -56,7 +56,7 @@ private:
     void rebuildDial();
     juce::String selectedRangeId();
 
-    juce::Image knobBaseImage;
+    ScaledArtwork knobBaseImage;
     std::unique_ptr<FreqRangeButton> lowsButton, midsButton, highsButton;
     std::unique_ptr<Dial> dial;
     juce::Value dialSelection;

@@ -1,6 +1,5 @@
 #include "Knobs.h"
 
-#include "editor/Artwork.h"
 
 namespace pelmoria
 {
@@ -19,9 +18,9 @@ void KnobImageLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, in
     const float cy = (float) y + 0.5f * (float) height;
 
     g.addTransform (juce::AffineTransform::rotation (angle, cx, cy));
-    g.drawImage (knobImage, juce::Rectangle<int> (x, y, width, height).toFloat(),
-                 juce::RectanglePlacement::xMid | juce::RectanglePlacement::yMid
-                     | juce::RectanglePlacement::fillDestination | juce::RectanglePlacement::onlyReduceInSize);
+    knobImage.draw (g, juce::Rectangle<int> (x, y, width, height).toFloat(),
+                    juce::RectanglePlacement::xMid | juce::RectanglePlacement::yMid
+                        | juce::RectanglePlacement::fillDestination | juce::RectanglePlacement::onlyReduceInSize);
 }
 
 namespace
@@ -44,8 +43,8 @@ void paintRotary (juce::Slider& s, juce::Graphics& g)
 
 TurboDial::TurboDial()
 {
-    knobLookAndFeel.knobImage = artwork ("small_knob_00_png", 34, 34);
-    baseImage = artwork ("small_knob_base_01_png", 52, 52);
+    knobLookAndFeel.knobImage = ScaledArtwork ("small_knob_00_png", 34, 34);
+    baseImage = ScaledArtwork ("small_knob_base_01_png", 52, 52);
     setLookAndFeel (&knobLookAndFeel);
     configureRotary (*this, 0.0, 11.0, 1.0);
     setSize (52, 52);
@@ -60,8 +59,8 @@ TurboDial::~TurboDial()
 void TurboDial::paint (juce::Graphics& g)
 {
     if (baseImage.isValid())
-        g.drawImage (baseImage, getLocalBounds().toFloat(),
-                     juce::RectanglePlacement::xMid | juce::RectanglePlacement::yMid | juce::RectanglePlacement::doNotResize);
+        baseImage.draw (g, getLocalBounds().toFloat(),
+                        juce::RectanglePlacement::xMid | juce::RectanglePlacement::yMid | juce::RectanglePlacement::doNotResize);
 
     paintRotary (*this, g);
 }
@@ -69,8 +68,8 @@ void TurboDial::paint (juce::Graphics& g)
 FreqRangeDial::FreqRangeDial (int i) : index (i)
 {
     static constexpr const char* knobs[] { "small_knob_01_png", "small_knob_02_png", "small_knob_03_png" };
-    knobLookAndFeel.knobImage = artwork (knobs[juce::jlimit (0, 2, index)], 34, 34);
-    baseImage = artwork ("small_knob_base_02_png");
+    knobLookAndFeel.knobImage = ScaledArtwork (knobs[juce::jlimit (0, 2, index)], 34, 34);
+    baseImage = ScaledArtwork ("small_knob_base_02_png");
     setLookAndFeel (&knobLookAndFeel);
     configureRotary (*this, -6.0, 6.0, 0.01);
     setSize (47, 47);
@@ -90,9 +89,9 @@ void FreqRangeDial::paint (juce::Graphics& g)
     {
         const juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (getLocalBounds());
-        g.drawImage (baseImage, getLocalBounds().toFloat(),
-                     juce::RectanglePlacement::xMid | juce::RectanglePlacement::yMid
-                         | juce::RectanglePlacement::fillDestination | juce::RectanglePlacement::onlyReduceInSize);
+        baseImage.draw (g, getLocalBounds().toFloat(),
+                        juce::RectanglePlacement::xMid | juce::RectanglePlacement::yMid
+                            | juce::RectanglePlacement::fillDestination | juce::RectanglePlacement::onlyReduceInSize);
     }
 
     paintRotary (*this, g);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/Artwork.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace pelmoria
@@ -11,7 +13,7 @@ public:
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
-    juce::Image knobImage;
+    ScaledArtwork knobImage;
 };
 
 /** The turbo-drive knob, 0 to 11 in whole steps. */
@@ -23,7 +25,7 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    juce::Image baseImage;
+    ScaledArtwork baseImage;
     KnobImageLookAndFeel knobLookAndFeel;
 };
 
@@ -42,7 +44,7 @@ public:
     std::function<void()> onDoubleClick;
 
     const int index;
-    juce::Image baseImage;
+    ScaledArtwork baseImage;
     KnobImageLookAndFeel knobLookAndFeel;
 };
 

@@ -146,12 +146,13 @@ TEST (KnobDrawing, TurnsThroughTheRotaryRange)
 {
     // A knob picture with one marker at twelve o'clock shows where it is turned.
     KnobImageLookAndFeel lf;
-    lf.knobImage = juce::Image (juce::Image::ARGB, 40, 40, true);
+    juce::Image picture (juce::Image::ARGB, 40, 40, true);
     {
-        juce::Graphics g (lf.knobImage);
+        juce::Graphics g (picture);
         g.setColour (juce::Colours::white);
         g.fillRect (18, 0, 4, 10);
     }
+    lf.knobImage = ScaledArtwork (picture);
 
     juce::Slider slider;
     slider.setBounds (0, 0, 40, 40);

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <iostream>
 
 using namespace pelmoria;
 using namespace pelmoria::test;
@@ -39,6 +41,21 @@ protected:
     }
 
 };
+
+/** How much fine structure an area holds: the mean absolute Laplacian of its brightness. */
+double detail (const juce::Image& image, juce::Rectangle<int> crop)
+{
+    const auto brightness = [&image] (int x, int y) { return (double) image.getPixelAt (x, y).getPerceivedBrightness(); };
+    crop = crop.getIntersection (image.getBounds().reduced (1));
+    double sum = 0.0;
+
+    for (int y = crop.getY(); y < crop.getBottom(); ++y)
+        for (int x = crop.getX(); x < crop.getRight(); ++x)
+            sum += std::abs (4.0 * brightness (x, y) - brightness (x - 1, y) - brightness (x + 1, y)
+                             - brightness (x, y - 1) - brightness (x, y + 1));
+
+    return sum / std::max (1, crop.getWidth() * crop.getHeight());
+}
 } // namespace
 
 TEST_F (EditorZoom, EverySizeIsTheHundredPercentLayoutScaled)
@@ -115,4 +132,38 @@ TEST_F (EditorZoom, TheMenuChangesTheSize)
     EXPECT_EQ (editor->getSizePercent(), 200);
     EXPECT_EQ (editor->getWidth(), 1248);
     EXPECT_EQ (editor->getHeight(), 1394);
+}
+
+TEST_F (EditorZoom, ZoomedArtworkShowsTheDrawingsOwnDetail)
+{
+    // At 200 % every picture is drawn from its twice-size rendering: a crop of a picture (no
+    // text in it, which is crisp at any size) holds well over twice the fine structure of the
+    // same crop of the 100 % editor scaled up. Drawn from the 100 % pictures it holds less
+    // than twice.
+    const std::vector<std::pair<const char*, std::function<juce::Component&()>>> controls {
+        { "dial", [this]() -> juce::Component& { return front().getDial(); } },
+        { "turbo knob", [this]() -> juce::Component& { return front().getTurboDial(); } },
+    };
+
+    std::vector<juce::Rectangle<int>> areas;
+    for (auto& [name, control] : controls)
+        areas.push_back (area (control()));
+
+    // The face's own picture: the motor base below the controls, and the lid.
+    areas.push_back ({ 200, 640, 220, 40 });
+    areas.push_back ({ 150, 2, 320, 16 });
+
+    const auto upscaled = editor->createComponentSnapshot (editor->getLocalBounds())
+                              .rescaled (1248, 1394, juce::Graphics::highResamplingQuality);
+    editor->setSizePercent (200);
+    const auto zoomed = editor->createComponentSnapshot (editor->getLocalBounds());
+
+    for (size_t i = 0; i < areas.size(); ++i)
+    {
+        const auto crop = areas[i] * 2;
+        const auto sharp = detail (zoomed, crop), soft = detail (upscaled, crop);
+        const auto* name = i < controls.size() ? controls[i].first : i == controls.size() ? "motor base" : "lid";
+        std::cout << "[ detail  ] " << name << ": zoomed " << sharp << ", 100 % scaled up " << soft << std::endl;
+        EXPECT_GT (sharp, soft * 2.0) << name;
+    }
 }

@@ -79,7 +79,10 @@ def main(argv):
     folder = argv[1] if len(argv) > 1 else os.path.join(
         here, "..", "..", "resources", "images")
     bad = 0
-    for name, (w, h) in sorted(SIZES.items()):
+    # every picture at its own size, and NAME_2x at exactly twice it
+    expected = dict(SIZES)
+    expected.update({name + "_2x": (2 * w, 2 * h) for name, (w, h) in SIZES.items()})
+    for name, (w, h) in sorted(expected.items()):
         path = os.path.join(folder, name + ".png")
         try:
             with open(path, "rb") as fh:
@@ -98,7 +101,7 @@ def main(argv):
                   f"{ctype}; expected {w}x{h}, depth 8, colour type 6")
             bad += 1
     extra = sorted(f for f in os.listdir(folder)
-                   if f.endswith(".png") and f[:-4] not in SIZES)
+                   if f.endswith(".png") and f[:-4] not in expected)
     for f in extra:
         print(f"unexpected file: {f}")
         bad += 1
@@ -114,7 +117,7 @@ def main(argv):
     if bad:
         print(f"artwork check: {bad} problem(s)")
         return 1
-    print(f"artwork check: {len(SIZES)} images OK")
+    print(f"artwork check: {len(expected)} images OK")
     return 0
 
 

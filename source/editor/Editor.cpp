@@ -57,6 +57,23 @@ Editor::Editor (Processor& p)
 
     setSize (view->getWidth(), view->getHeight());
     applySize();
+
+    // On a scaled desktop, with a host that passes no scale: an LV2 host's window shows
+    // whether it scales the editor itself, so that one is watched; elsewhere the desktop's
+    // scale stands in for the host's until the host passes one.
+    if (desktopScale > 1.0f)
+    {
+        if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+        {
+            followTimer.tick = [this] { followHostWindow(); };
+            followTimer.startTimer (200);
+        }
+        else
+        {
+            juce::AudioProcessorEditor::setScaleFactor (desktopScale);
+        }
+    }
+
     setWantsKeyboardFocus (true);
     updateResponseVisibility();
 
@@ -68,6 +85,7 @@ Editor::Editor (Processor& p)
 Editor::~Editor()
 {
     stopTimer();
+    followTimer.stopTimer();
     view.reset();
     responseCurve.reset();
     visualizer.reset();
@@ -116,7 +134,50 @@ void Editor::setScaleFactor (float newScale)
     // The host's scale goes where the plug-in wrappers expect it, as a transform of the whole
     // editor (they size the host's window from it); the user's size is the editor's own.
     hostScale = newScale > 0.0f ? newScale : 1.0f;
-    juce::AudioProcessorEditor::setScaleFactor (hostScale);
+    const bool hostSpeaks = ! juce::approximatelyEqual (hostScale, 1.0f);
+
+    if (hostSpeaks)
+    {
+        followTimer.stopTimer();
+
+        if (! juce::approximatelyEqual (desktopFactor, 1.0f))
+        {
+            desktopFactor = 1.0f;
+            applySize();
+        }
+    }
+
+    const bool desktopStandsIn = ! hostSpeaks && processor.wrapperType != juce::AudioProcessor::wrapperType_LV2;
+    juce::AudioProcessorEditor::setScaleFactor (desktopStandsIn ? desktopScale : hostScale);
+}
+
+void Editor::followHostWindow()
+{
+    auto* window = getTopLevelComponent();
+    auto* peer = window != nullptr ? window->getPeer() : nullptr;
+
+    if (peer == nullptr)
+        return;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (shownAtMs <= 0.0)
+        shownAtMs = now;
+
+    const auto step = follower.update (window->getLocalBounds(), desktop.parentSize (peer->getNativeHandle()),
+                                       (now - shownAtMs) / 1000.0);
+
+    // Filling the host's window sizes the editor through its wrapper, which takes it as the
+    // host's doing and asks for nothing more; the editor's content follows the size.
+    if (step.resizeTo.has_value())
+        window->setSize (step.resizeTo->getWidth(), step.resizeTo->getHeight());
+
+    if (step.applyDesktopScale)
+    {
+        followTimer.stopTimer();
+        desktopFactor = desktopScale;
+        applySize();
+    }
 }
 
 void Editor::setSizePercent (int percent)
@@ -129,7 +190,7 @@ void Editor::setSizePercent (int percent)
 
 void Editor::applySize()
 {
-    const float scale = (float) userSettings.sizePercent / 100.0f;
+    const float scale = (float) userSettings.sizePercent / 100.0f * desktopFactor;
     setSize (juce::roundToInt ((float) baseWidth * scale), juce::roundToInt ((float) baseHeight * scale));
 }
 

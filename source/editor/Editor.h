@@ -2,6 +2,8 @@
 
 #include "AboutOverlay.h"
 #include "CompareLamp.h"
+#include "DesktopScale.h"
+#include "HostWindowFollower.h"
 #include "NoticeBanner.h"
 #include "PluginView.h"
 #include "Style.h"
@@ -57,9 +59,13 @@ public:
     /** The editor's size at 100 %. */
     static constexpr int baseWidth = PluginView::panelWidth, baseHeight = PluginView::panelHeight;
 
-    /** The host's scale: multiplies the size the user chose. */
+    /** The host's scale: multiplies the size the user chose. Where the host passes none (or
+        1), the desktop's scale counts instead. */
     void setScaleFactor (float newScale) override;
     float getHostScale() const noexcept { return hostScale; }
+
+    /** The desktop's scale, read when the editor opened. */
+    float getDesktopScale() const noexcept { return desktopScale; }
 
     /** The size the user chose, in per cent (one of the sizes offered); kept for the user. */
     void setSizePercent (int percent);
@@ -152,6 +158,15 @@ private:
     void applySize();
     void layOutContent();
 
+    /** Watches the window of a host that passed no scale (see HostWindowFollower). */
+    void followHostWindow();
+
+    struct FollowTimer : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    };
+
     juce::SharedResourcePointer<Style> style;
     juce::SharedResourcePointer<TooltipWindowShared> tooltips;
     Processor& processor;
@@ -163,6 +178,12 @@ private:
     UserSettings userSettings = UserSettings::load();
     bool controlPressed = false;
     float hostScale = 1.0f;
+    DesktopScale desktop;
+    const float desktopScale = desktop.read();
+    float desktopFactor = 1.0f; // grows the editor's own size, for a host that neither scales nor sizes it
+    HostWindowFollower follower { desktopScale };
+    FollowTimer followTimer;
+    double shownAtMs = 0.0;
     juce::Component content;
     std::unique_ptr<AboutOverlay> aboutOverlay;
     NoticeBanner noticeBanner;

@@ -20,6 +20,10 @@ int main (int argc, char** argv)
                             .getChildFile ("pelmoria-test-config-" + juce::String (juce::Time::currentTimeMillis()));
     setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
 
+    // An editor grows by GDK_SCALE where its host passes no scale: the tests set it where
+    // they mean it.
+    unsetenv ("GDK_SCALE");
+
     testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto result = RUN_ALL_TESTS();

@@ -198,7 +198,14 @@ void Style::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparato
     juce::LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
 
     if (! isSeparator)
+    {
         idealHeight = 32;
+
+        // Room for the text as drawPopupMenuItem lays it out (20 on the left, 24 on the right)
+        // and for a tick, which moves it 18 further right: a short ticked item ("100 %")
+        // would otherwise be cut short.
+        idealWidth += 22;
+    }
 }
 
 void Style::getIdealPopupMenuItemSizeWithOptions (const juce::String& text, bool isSeparator, int standardMenuItemHeight,

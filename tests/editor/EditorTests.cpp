@@ -261,6 +261,40 @@ TEST_F (EditorTest, ContextMenuItems)
     EXPECT_EQ (processor->state.copyState().toXmlString(), before);
 }
 
+TEST_F (EditorTest, TickedMenuItemsShowTheirWholeText)
+{
+    // A ticked item's text starts 18 pixels further right: drawn at the width the menu gives
+    // it, the text must still end inside the item (no "10..." for a ticked "100 %").
+    auto& style = editor->getStyle();
+    const auto menu = editor->buildContextMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.isSeparator)
+            continue;
+
+        int width = 0, height = 0;
+        style.getIdealPopupMenuItemSize (item.text, false, 0, width, height);
+
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        style.drawPopupMenuItem (g, { 0, 0, width, height }, false, true, false, true, false, item.text, {}, nullptr, nullptr);
+
+        // The text, left-aligned after the tick, is drawn at its natural width when it fits:
+        // its last inked column lies that far from its start.
+        int lastInked = -1;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y)
+                if (image.getPixelAt (x, y).getAlpha() > 64)
+                    lastInked = x;
+
+        const auto textWidth = style.getPopupMenuFont().getStringWidthFloat (item.text);
+        EXPECT_GE ((float) lastInked + 2.0f, 38.0f + textWidth * 0.95f) << item.text << " is cut or squeezed";
+    }
+}
+
 // "[" and "]" (and the menu's Previous / Next Preset) step through the current program's
 // style, wrapping round inside it.
 TEST_F (EditorTest, PresetStepsStayInTheStyle)

@@ -22,6 +22,10 @@ check() { # check NAME CONDITION-RESULT
 
 source "$(dirname "$0")/../../scripts/editor-host-lib.sh"
 
+detail() { # detail IMAGE: how much fine structure it holds (mean difference from a blurred copy)
+    convert "$1" -colorspace gray \( +clone -blur 0x1.5 \) -compose difference -composite -format "%[fx:mean]" info:
+}
+
 start_host() { # start_host NAME PLUGIN INSTANCES [MORE HOST OPTIONS...]
     log="$shots/$1.log"
     editor_host_start "$host" "$log" --plugin "$2" --lv2-path "$lv2dir" --instances "$3" "${@:4}"
@@ -134,11 +138,56 @@ for format in vst3 lv2; do
             import -window "$ws" "$shots/$format-scale-2.png"
             read -r r g b <<< "$(pixel "$shots/$format-scale-2.png" 940 1000)"   # wood right of the dial, far down
             check "$format: the editor fills the scaled window ($r $g $b)" "$(( r < 140 && r >= b && (r + g + b) > 20 ? 0 : 1 ))"
+            # The dial drawn at 200 % holds more detail (its knurled edge, the grain) than
+            # the 100 % window's dial scaled up: the pictures' own detail, not an upscale.
+            convert "$shots/$format-front.png" -crop 200x200+302+463 +repage -resize 200% "$shots/$format-dial-100-up.png"
+            convert "$shots/$format-scale-2.png" -crop 400x400+604+926 +repage "$shots/$format-dial-200.png"
+            soft=$(detail "$shots/$format-dial-100-up.png") sharp=$(detail "$shots/$format-dial-200.png")
+            awk -v a="$sharp" -v b="$soft" 'BEGIN { exit !(a > 1.25 * b) }'
+            check "$format: the 200 % dial shows more detail than the 100 % one scaled up ($sharp vs $soft)" $?
         fi
         editor_host_stop; check "$format: scaled host quits cleanly" $?
     else
         check "$format: scaled editor opens" 1
     fi
+
+    # --- the menu's View > Size resizes the window, and back ---------------------------
+    # The menu is walked with keys: down to View, into it, down to Size, into it (its first
+    # item, 75 %, lit), down to the size wanted.
+    choose_size() { # choose_size WINDOW DOWNS
+        xdotool key Escape
+        xdotool mousemove --window "$1" 300 400 click 3
+        sleep 0.8
+        xdotool key Down Down Down Right
+        sleep 0.3
+        xdotool key Down Down Right
+        sleep 0.3
+        for _ in $(seq 1 "$2"); do xdotool key Down; done
+        sleep 0.2
+        xdotool key Return
+    }
+    if start_host "$format-menu-size" "$plugin" 1 && wmenu=$(editor_window 1); then
+        for _ in 1 2; do
+            choose_size "$wmenu" 4
+            wz=$(editor_size=1248x1394 editor_window 1) && break
+        done
+        [[ -n "$wz" ]]; check "$format: View > Size > 200 % makes the window 1248x1394" $?
+        if [[ -n "$wz" ]]; then
+            sleep 1
+            import -window "$wz" "$shots/$format-menu-200.png"
+            read -r r g b <<< "$(pixel "$shots/$format-menu-200.png" 940 1000)"
+            check "$format: the editor fills it ($r $g $b)" "$(( r < 140 && r >= b && (r + g + b) > 20 ? 0 : 1 ))"
+            for _ in 1 2; do
+                choose_size "$wz" 1
+                wb=$(editor_window 1) && break
+            done
+            [[ -n "$wb" ]]; check "$format: View > Size > 100 % makes it 624x697 again" $?
+        fi
+        editor_host_stop; check "$format: host quits cleanly after resizing" $?
+    else
+        check "$format: editor opens for the size menu" 1
+    fi
+    rm -f "$XDG_CONFIG_HOME/Pelmoria/settings.xml"
 
     # --- two instances, closed and reopened in either order --------------------------
     for order in "1 2" "2 1"; do

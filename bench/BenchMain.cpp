@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -40,6 +41,12 @@ public:
 
 int main (int argc, char** argv)
 {
+    // Editors remember a user's size under $XDG_CONFIG_HOME: the run keeps its own, never
+    // touching the user's.
+    const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("pelmoria-bench-config-" + juce::String (juce::Time::currentTimeMillis()));
+    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("GDK_SCALE");
     const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
 
@@ -62,5 +69,6 @@ int main (int argc, char** argv)
             std::cout << "ratio " << r.label << ": " << m->second / ref->second << "\n";
     }
 
+    config.deleteRecursively();
     return 0;
 }

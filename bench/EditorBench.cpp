@@ -65,13 +65,16 @@ void wholeEditorFrame (benchmark::State& state)
     }
 }
 
-// What the framework repaints when the visualiser asks for it: the visualiser's area of
-// the editor, with the face under it, the liquid, and the artwork over it.
+// What the framework repaints when the visualiser asks for it: the liquid's area of the
+// editor, with the face under it, the liquid, and the artwork over it; at the size the
+// benchmark's argument gives (percent).
 void frontFaceIdleFrame (benchmark::State& state)
 {
     EditorFixture f;
+    f.editor->setSizePercent ((int) state.range (0));
     juce::Image canvas (juce::Image::ARGB, f.editor->getWidth(), f.editor->getHeight(), true);
-    const auto area = f.visualizer->getBoundsInParent().getIntersection (f.editor->getLocalBounds());
+    const auto area = f.editor->getLocalArea (f.visualizer, f.visualizer->getLiquidArea()).getIntersection (f.editor->getLocalBounds());
+    f.editor->paintEntireComponent (*std::make_unique<juce::Graphics> (canvas), true); // caches at this size
     size_t n = 0;
 
     for (auto _ : state)
@@ -87,7 +90,8 @@ void frontFaceIdleFrame (benchmark::State& state)
 } // namespace
 
 BENCHMARK (wholeEditorFrame)->Name ("editor_frame/whole_editor")->Unit (benchmark::kMillisecond);
-BENCHMARK (frontFaceIdleFrame)->Name ("editor_frame/front_face_idle")->Unit (benchmark::kMillisecond);
+BENCHMARK (frontFaceIdleFrame)->Name ("editor_frame/front_face_idle")->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 
 static const pelmoria::bench::RegisterShare wholeShare { "whole editor painted every frame, 24 frames/s", "editor_frame/whole_editor", 24.0 };
-static const pelmoria::bench::RegisterShare idleShare { "front face idle with audio playing, 24 frames/s", "editor_frame/front_face_idle", 24.0 };
+static const pelmoria::bench::RegisterShare idleShare { "front face idle with audio playing, 24 frames/s", "editor_frame/front_face_idle/100", 24.0 };
+static const pelmoria::bench::RegisterShare idleShare200 { "front face idle with audio playing at 200 %, 24 frames/s", "editor_frame/front_face_idle/200", 24.0 };

@@ -72,6 +72,26 @@ void BlenderVisualizer::resized()
     repaint();
 }
 
+juce::Rectangle<int> BlenderVisualizer::getLiquidArea() const
+{
+    const auto a = innerArea (getLocalBounds().toFloat());
+    return juce::Rectangle<float> (a.x0, a.y0, a.iw, a.ih).getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> BlenderVisualizer::getOpaqueArea() const
+{
+    // The widest upright rectangle inside the jar's slanted walls, a pixel in from its
+    // edges (which are antialiased), in whole pixels.
+    const auto a = innerArea (getLocalBounds().toFloat());
+    const auto r = juce::Rectangle<float> (a.x0 + 24.0f, a.y0, a.iw - 48.0f, a.ih).reduced (1.0f);
+
+    if (r.isEmpty())
+        return {};
+
+    return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (r.getX()), (int) std::ceil (r.getY()),
+                                                     (int) std::floor (r.getRight()), (int) std::floor (r.getBottom()));
+}
+
 void BlenderVisualizer::prepareVisualization (const VizData::Frame& frame)
 {
     waveform.copyFrom (0, 0, frame.data(), VizData::fftSize);
@@ -147,7 +167,7 @@ void BlenderVisualizer::renderVisualization (const VizData::Frame& frame)
         }
     }
 
-    repaint();
+    repaint (getLiquidArea());
 }
 
 void BlenderVisualizer::triggerPulse (const juce::String& text)
@@ -160,7 +180,7 @@ void BlenderVisualizer::triggerPulse (const juce::String& text)
 
     // Without audio no frames arrive to fade the flash, so a timer does it meanwhile.
     startTimer (idleDecayIntervalMs);
-    repaint();
+    repaint (getLiquidArea());
 }
 
 void BlenderVisualizer::holdCaption (const juce::String& text)
@@ -171,7 +191,7 @@ void BlenderVisualizer::holdCaption (const juce::String& text)
     caption = text;
     captionLife = text.isNotEmpty() ? 1.0f : 0.0f;
     captionHeld = text.isNotEmpty();
-    repaint();
+    repaint (getLiquidArea());
 }
 
 void BlenderVisualizer::releaseCaption()
@@ -205,7 +225,7 @@ void BlenderVisualizer::setResponse (std::vector<float> decibels)
     response = std::move (decibels);
 
     if (responseShown)
-        repaint();
+        repaint (getLiquidArea());
 }
 
 void BlenderVisualizer::showResponse (bool shouldShow)
@@ -214,7 +234,7 @@ void BlenderVisualizer::showResponse (bool shouldShow)
         return;
 
     responseShown = shouldShow;
-    repaint();
+    repaint (getLiquidArea());
 }
 
 void BlenderVisualizer::setStatus (const juce::String& text)
@@ -223,7 +243,7 @@ void BlenderVisualizer::setStatus (const juce::String& text)
         return;
 
     status = text;
-    repaint();
+    repaint (getLiquidArea());
 }
 
 void BlenderVisualizer::timerCallback()
@@ -237,7 +257,7 @@ void BlenderVisualizer::timerCallback()
     if (juce::Time::getMillisecondCounter() - lastFrameMs > feedSilentAfterMs)
     {
         decayPulse();
-        repaint();
+        repaint (getLiquidArea());
     }
 }
 
@@ -252,12 +272,6 @@ void BlenderVisualizer::paint (juce::Graphics& g)
 
     const auto previousTint = tint;
 
-    if (showSpectrogram)
-        paintSpectrogram (g, inner);
-
-    if (showWaveform)
-        paintWaveform (g, inner, previousTint);
-
     const float hueStep = turboActive ? 0.001f + 0.004f * turboAmount : 0.001f;
     hue = hue + hueStep;
     hue -= std::floor (hue);
@@ -266,8 +280,22 @@ void BlenderVisualizer::paint (juce::Graphics& g)
     const float brightness = turboActive ? 0.9f + 0.1f * turboAmount : 0.9f;
     tint = juce::Colour::fromHSV (hue, saturation, brightness, liquidAlpha);
 
-    g.setColour (showSpectrogram ? tint : tint.withAlpha (1.0f));
-    g.fillRect (inner);
+    if (showSpectrogram && ! showWaveform)
+    {
+        // The liquid's colour laid over the spectrum in the same pass.
+        paintSpectrogram (g, inner, tint);
+    }
+    else
+    {
+        if (showSpectrogram)
+            paintSpectrogram (g, inner, juce::Colours::transparentBlack);
+
+        if (showWaveform)
+            paintWaveform (g, inner, previousTint);
+
+        g.setColour (showSpectrogram ? tint : tint.withAlpha (1.0f));
+        g.fillRect (inner);
+    }
 
     if (pulse > 0.0f || captionLife > 0.0f)
         paintPulse (g, inner);
@@ -298,10 +326,13 @@ void BlenderVisualizer::paint (juce::Graphics& g)
     }
 }
 
-void BlenderVisualizer::paintSpectrogram (juce::Graphics& g, juce::Rectangle<float> inner)
+void BlenderVisualizer::paintSpectrogram (juce::Graphics& g, juce::Rectangle<float> inner, juce::Colour over)
 {
-    const int width = juce::roundToInt (inner.getWidth());
-    const int height = juce::roundToInt (inner.getHeight());
+    // Kept at the physical pixels it covers (a zoomed editor's, in eighths), so that every
+    // frame copies it to the screen rather than resampling it.
+    const float scale = std::max (1.0f, std::round (g.getInternalContext().getPhysicalPixelScaleFactor() * 8.0f) / 8.0f);
+    const int width = juce::roundToInt (inner.getWidth() * scale);
+    const int height = juce::roundToInt (inner.getHeight() * scale);
 
     if (width <= 0 || height <= 0)
         return;
@@ -310,22 +341,39 @@ void BlenderVisualizer::paintSpectrogram (juce::Graphics& g, juce::Rectangle<flo
     {
         spectrogram = juce::Image (juce::Image::RGB, width, height, true);
         spectrogramHead = width - 1;
+        spectrogramScroll = 0.0f;
     }
 
     // Drawn opaque, its colours already at 80 %: the same picture as drawing it at 80 %
     // opacity over the dark editor (within a few levels), at the cost of a copy.
 
     // The history is a ring of columns: the newest is written over the oldest and the
-    // ring is drawn from there, which scrolls it left by one column without moving pixels.
-    spectrogramHead = (spectrogramHead + 1) % width;
+    // ring is drawn from there, which scrolls it left without moving pixels. A frame
+    // scrolls it by one of the editor's pixels: as many of the image's columns as that covers.
+    spectrogramScroll += scale;
+    const int columns = juce::jlimit (1, width, (int) spectrogramScroll);
+    spectrogramScroll = std::max (0.0f, spectrogramScroll - (float) columns);
 
     float largest = 0.00001f;
 
     for (int i = 0; i < VizData::fftSize / 2; ++i)
         largest = std::max (largest, spectrum[(size_t) i]);
 
+    for (int column = 0; column < columns; ++column)
     {
-        const juce::Image::BitmapData pixels (spectrogram, spectrogramHead, 0, 1, height, juce::Image::BitmapData::writeOnly);
+        spectrogramHead = (spectrogramHead + 1) % width;
+        const juce::Image::BitmapData pixels (spectrogram, spectrogramHead, 0, 1, height, juce::Image::BitmapData::readWrite);
+
+        if (column > 0) // the same column again, a pixel on
+        {
+            const juce::Image::BitmapData previous (spectrogram, (spectrogramHead + width - 1) % width, 0, 1, height,
+                                                    juce::Image::BitmapData::readOnly);
+
+            for (int i = 1; i < height; ++i)
+                pixels.setPixelColour (0, i, previous.getPixelColour (0, i));
+
+            continue;
+        }
 
         for (int i = 1; i < height; ++i)
         {
@@ -339,13 +387,100 @@ void BlenderVisualizer::paintSpectrogram (juce::Graphics& g, juce::Rectangle<flo
         }
     }
 
-    const int x = juce::roundToInt (inner.getX()), y = juce::roundToInt (inner.getY());
+    const auto x = (float) juce::roundToInt (inner.getX()), y = (float) juce::roundToInt (inner.getY());
     const int older = width - 1 - spectrogramHead; // columns after the newest: the oldest ones
 
-    if (older > 0)
-        g.drawImage (spectrogram, x, y, older, height, spectrogramHead + 1, 0, older, height);
+    // Image pixels onto physical pixels: a copy, whatever fraction of a pixel the editor's
+    // zoom leaves the jar at.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
 
-    g.drawImage (spectrogram, x + older, y, spectrogramHead + 1, height, 0, 0, spectrogramHead + 1, height);
+    if (over.getAlpha() > 0)
+    {
+        composeLiquid (over, columns);
+        g.drawImageTransformed (liquid, juce::AffineTransform::scale (1.0f / scale).translated (x, y));
+        return;
+    }
+
+    const auto place = [&] (int firstColumn, int count, int at)
+    {
+        g.drawImageTransformed (spectrogram.getClippedImage ({ firstColumn, 0, count, height }),
+                                juce::AffineTransform::translation ((float) at, 0.0f).scaled (1.0f / scale).translated (x, y));
+    };
+
+    if (older > 0)
+        place (spectrogramHead + 1, older, 0);
+
+    place (0, spectrogramHead + 1, older);
+}
+
+namespace
+{
+// out[k] = a[k] + b[k] over bytes; sums never exceed 255 here.
+void addBytes (uint8_t* __restrict out, const uint8_t* __restrict a, const uint8_t* __restrict b, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        out[k] = (uint8_t) (a[k] + b[k]);
+}
+} // namespace
+
+void BlenderVisualizer::composeLiquid (juce::Colour over, int newColumns)
+{
+    // Blending a colour of alpha A over a pixel keeps (256 - A) / 256 of each of its
+    // components and adds the colour's premultiplied ones. The kept part of every column is
+    // worked out once, when the column is written (in `shaded`); each frame only adds the
+    // colour: the very pixels a fill of that colour over the spectrum would give.
+    const int width = spectrogram.getWidth(), height = spectrogram.getHeight();
+    const auto keep = (uint32_t) (256 - over.getAlpha());
+
+    const auto shade = [&] (int firstColumn, int count)
+    {
+        const juce::Image::BitmapData raw (spectrogram, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData kept (shaded, juce::Image::BitmapData::writeOnly);
+        const auto part = [keep] (uint8_t v) { return (uint8_t) (((uint32_t) v * keep) >> 8); };
+
+        for (int row = 0; row < height; ++row)
+        {
+            const auto* from = reinterpret_cast<const juce::PixelRGB*> (raw.getLinePointer (row));
+            auto* to = reinterpret_cast<juce::PixelRGB*> (kept.getLinePointer (row));
+
+            for (int c = firstColumn; c < firstColumn + count; ++c)
+                to[c].setARGB (255, part (from[c].getRed()), part (from[c].getGreen()), part (from[c].getBlue()));
+        }
+    };
+
+    if (shaded.getWidth() != width || shaded.getHeight() != height || shadedKeep != keep)
+    {
+        shaded = juce::Image (juce::Image::RGB, width, height, false);
+        liquid = juce::Image (juce::Image::RGB, width, height, false);
+        tintRow.resize ((size_t) width * 3);
+        shadedKeep = keep;
+        shade (0, width);
+    }
+    else
+    {
+        for (int i = newColumns - 1; i >= 0; --i)
+            shade ((spectrogramHead - i + width) % width, 1);
+    }
+
+    // The colour's premultiplied components, one pixel's worth after another.
+    const auto colour = over.getPixelARGB();
+
+    for (int i = 0; i < width; ++i)
+        reinterpret_cast<juce::PixelRGB*> (tintRow.data())[i].setARGB (255, colour.getRed(), colour.getGreen(), colour.getBlue());
+
+    const int older = width - 1 - spectrogramHead; // oldest first, at the left
+    const juce::Image::BitmapData kept (shaded, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (liquid, juce::Image::BitmapData::writeOnly);
+    const int stride = kept.pixelStride;
+
+    for (int row = 0; row < height; ++row)
+    {
+        const auto* from = kept.getLinePointer (row);
+        auto* to = out.getLinePointer (row);
+        addBytes (to, from + (spectrogramHead + 1) * stride, tintRow.data(), older * stride);
+        addBytes (to + older * stride, from, tintRow.data(), (spectrogramHead + 1) * stride);
+    }
 }
 
 void BlenderVisualizer::paintWaveform (juce::Graphics& g, juce::Rectangle<float> inner, juce::Colour previousTint)

@@ -65,6 +65,13 @@ public:
     /** The jar-shaped clip for a component of the given size. */
     static juce::Path jarShape (juce::Rectangle<float> bounds);
 
+    /** All the visualiser ever paints lies here (the jar's bounds): it repaints only this. */
+    juce::Rectangle<int> getLiquidArea() const;
+
+    /** Here every frame paints every pixel opaquely (the liquid over the spectrum), so
+        whatever lies behind this never shows. */
+    juce::Rectangle<int> getOpaqueArea() const;
+
     VizData* const feed;
     std::vector<Bubble> bubbles;
     juce::Random rng;
@@ -81,7 +88,12 @@ public:
 private:
     void timerCallback() override;
     void decayPulse() noexcept;
-    void paintSpectrogram (juce::Graphics& g, juce::Rectangle<float> inner);
+    /** Scrolls the spectrum on by a frame and draws it, with `over` laid on it in the same
+        pass when it is not clear. */
+    void paintSpectrogram (juce::Graphics& g, juce::Rectangle<float> inner, juce::Colour over);
+
+    /** The ring in the order it shows with `over` blended on it, into `liquid`. */
+    void composeLiquid (juce::Colour over, int newColumns);
     void paintWaveform (juce::Graphics& g, juce::Rectangle<float> inner, juce::Colour previousTint);
     void paintPulse (juce::Graphics& g, juce::Rectangle<float> inner);
 
@@ -89,6 +101,10 @@ private:
     juce::AudioBuffer<float> waveform { 1, VizData::fftSize };
     juce::Image spectrogram;
     int spectrogramHead = 0;
+    float spectrogramScroll = 0.0f; // columns owed to the scroll, in the image's own pixels
+    juce::Image shaded, liquid;     // the spectrum's part of the liquid, and the liquid drawn
+    uint32_t shadedKeep = 0;
+    std::vector<uint8_t> tintRow;
     juce::Path waveformPath;
 
     void paintStatus (juce::Graphics& g, juce::Rectangle<float> inner);

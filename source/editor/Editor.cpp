@@ -104,7 +104,20 @@ void Editor::paint (juce::Graphics& g)
         paintBackground (bg, getHeight());
     }
 
-    g.drawImageAt (background, 0, 0);
+    // The liquid covers its middle opaquely on every frame: the background there would
+    // only be painted over (the visualiser repaints at animation rate).
+    if (visualizer != nullptr && visualizer->isVisible() && view != nullptr && visualizer->getParentComponent() == view.get())
+    {
+        const auto opaque = getLocalArea (visualizer.get(), visualizer->getOpaqueArea().toFloat());
+        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (opaque.getX()), (int) std::ceil (opaque.getY()),
+                                                                       (int) std::floor (opaque.getRight()),
+                                                                       (int) std::floor (opaque.getBottom())));
+    }
+
+    // Only what the clip leaves (the liquid's area, at animation rate) is copied.
+    const auto area = g.getClipBounds().getIntersection (background.getBounds());
+    g.drawImage (background, area.getX(), area.getY(), area.getWidth(), area.getHeight(), area.getX(), area.getY(),
+                 area.getWidth(), area.getHeight());
 }
 
 void Editor::paintBackground (juce::Graphics& g, int height)

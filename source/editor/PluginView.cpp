@@ -78,6 +78,58 @@ void drawHalf (juce::Graphics& g, const juce::Image& half, int y, int width, int
 }
 } // namespace
 
+juce::RectangleList<int> PluginView::inkedArea (const juce::Image& image, int width, int height)
+{
+    // In tiles of the panel's pixels: a tile holding any pixel that is not fully clear is
+    // inked; runs of inked tiles along a row become one rectangle. Tile edges lie on whole
+    // pixels of a picture made at any scale in eighths.
+    constexpr int tile = 8;
+    juce::RectangleList<int> ink;
+
+    if (! image.isValid() || width <= 0 || height <= 0)
+        return ink;
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const double sx = (double) image.getWidth() / width, sy = (double) image.getHeight() / height;
+
+    const auto inked = [&] (int tx, int ty)
+    {
+        const int x0 = (int) std::floor (tx * tile * sx), x1 = std::min (image.getWidth(), (int) std::ceil ((tx + 1) * tile * sx));
+        const int y0 = (int) std::floor (ty * tile * sy), y1 = std::min (image.getHeight(), (int) std::ceil ((ty + 1) * tile * sy));
+
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (pixels.getPixelColour (x, y).getAlpha() != 0)
+                    return true;
+
+        return false;
+    };
+
+    const int columns = (width + tile - 1) / tile, rows = (height + tile - 1) / tile;
+
+    for (int ty = 0; ty < rows; ++ty)
+    {
+        for (int tx = 0; tx < columns;)
+        {
+            if (! inked (tx, ty))
+            {
+                ++tx;
+                continue;
+            }
+
+            const int first = tx;
+
+            while (tx < columns && inked (tx, ty))
+                ++tx;
+
+            ink.addWithoutMerging (juce::Rectangle<int>::leftTopRightBottom (first * tile, ty * tile, tx * tile, (ty + 1) * tile)
+                                       .getIntersection ({ width, height }));
+        }
+    }
+
+    return ink;
+}
+
 const juce::Image& PluginView::artworkHalf (bool upper, float scale)
 {
     // Zoomed, from the picture rendered at twice the size: the drawing's own detail.
@@ -122,6 +174,8 @@ const juce::Image& PluginView::artworkHalf (bool upper, float scale)
                 g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
                 g.drawImage (image, 0, 0, w, h / 2, 0, lower ? H / 2 : 0, W, H / 2);
             }
+
+            upperInk = inkedArea (halves[0], w, h / 2);
         }
     }
 
@@ -130,6 +184,9 @@ const juce::Image& PluginView::artworkHalf (bool upper, float scale)
 
 void PluginView::paint (juce::Graphics& g)
 {
+    if (! g.getClipBounds().intersects (juce::Rectangle<int> (0, getHeight() / 2, getWidth(), getHeight() - getHeight() / 2)))
+        return;
+
     if (const auto& lower = artworkHalf (false, physicalScale (g)); lower.isValid())
         drawHalf (g, lower, getHeight() / 2, getWidth(), getHeight() / 2);
 }
@@ -137,6 +194,36 @@ void PluginView::paint (juce::Graphics& g)
 void PluginView::paintOverChildren (juce::Graphics& g)
 {
     if (const auto& upper = artworkHalf (true, physicalScale (g)); upper.isValid())
-        drawHalf (g, upper, 0, getWidth(), getHeight() / 2);
+    {
+        // Most of it is the jar's clear glass over the liquid, repainted at animation rate:
+        // only where it has ink is it blended, piece by piece, each piece a copy of the
+        // picture's own pixels where it was made at a scale in eighths.
+        const int w = getWidth(), h = getHeight() / 2;
+        const double rx = (double) upper.getWidth() / (double) w, ry = (double) upper.getHeight() / (double) h;
+        const auto inEighths = [] (double r) { return r * 8.0 == std::floor (r * 8.0); };
+
+        if (rx == ry && inEighths (rx))
+        {
+            const auto clip = g.getClipBounds();
+
+            for (const auto& r : upperInk)
+                if (r.intersects (clip))
+                    g.drawImage (upper, r.getX(), r.getY(), r.getWidth(), r.getHeight(), juce::roundToInt (r.getX() * rx),
+                                 juce::roundToInt (r.getY() * ry), juce::roundToInt (r.getWidth() * rx),
+                                 juce::roundToInt (r.getHeight() * ry));
+        }
+        else
+        {
+            // Resampled: clipped a pixel wide of the ink, so the edges lose nothing.
+            juce::RectangleList<int> around;
+
+            for (const auto& r : upperInk)
+                around.add (r.expanded (1));
+
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (around);
+            drawHalf (g, upper, 0, w, h);
+        }
+    }
 }
 } // namespace pelmoria

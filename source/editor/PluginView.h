@@ -59,8 +59,12 @@ private:
         physical pixels it is drawn on, so a zoomed editor gets the artwork's own detail). */
     const juce::Image& artworkHalf (bool upper, float scale);
 
+    /** Where a picture drawn over width x height pixels is not fully clear. */
+    static juce::RectangleList<int> inkedArea (const juce::Image& image, int width, int height);
+
     TurboMirror turboMirror { *this };
     juce::Image halves[2];
+    juce::RectangleList<int> upperInk; // where the upper half is not clear, in the panel's pixels
     int cachedArtworkWidth = -1, cachedArtworkHeight = -1, cachedPanelWidth = -1, cachedPanelHeight = -1;
     float cachedScale = 0.0f;
 

@@ -137,7 +137,7 @@ namespace
                 pelmoria::ns::getNamedResource, pelmoria::ns::getNamedResourceOriginalFilename }
 
     const Table tables[] = {
-        PELMORIA_TABLE (res,   "images",        ".png", 20),
+        PELMORIA_TABLE (res,   "images",        ".png", 40), // 20 pictures, each also at twice its size
         PELMORIA_TABLE (beat,  "presets/beat",  ".xml", 130),
         PELMORIA_TABLE (grind, "presets/grind", ".xml", 131),
         PELMORIA_TABLE (mix,   "presets/mix",   ".xml", 118),
@@ -304,8 +304,10 @@ namespace
     {
         const struct { const char* table; const char* fileName; const char* identifier; int index; } cases[] = {
             { "res",   "blender_back.png",                       "blender_back_png",                   0 },
-            { "res",   "lid_front.png",                          "lid_front_png",                      9 },
-            { "res",   "wooden_btn_regular.png",                 "wooden_btn_regular_png",             19 },
+            { "res",   "blender_back_2x.png",                    "blender_back_2x_png",                1 },
+            { "res",   "lid_front.png",                          "lid_front_png",                      18 },
+            { "res",   "wooden_btn_regular.png",                 "wooden_btn_regular_png",             38 },
+            { "res",   "wooden_btn_regular_2x.png",              "wooden_btn_regular_2x_png",          39 },
             { "beat",  "EDM_Bass_Clear_Defined.xml",             "EDM_Bass_Clear_Defined_xml",         0 },
             { "grind", "808_Anchor_002.xml",                     "_808_Anchor_002_xml",                0 },
             { "grind", "Hip-Hop_Laid-Back_Groove.xml",           "HipHop_LaidBack_Groove_xml",         -1 },

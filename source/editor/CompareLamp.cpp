@@ -7,18 +7,9 @@ CompareLamp::CompareLamp (std::function<int()> slot) : liveSlot (std::move (slot
     setRepaintsOnMouseActivity (false);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     follow();
-    startTimer (125);
 }
 
-CompareLamp::~CompareLamp()
-{
-    stopTimer();
-}
-
-void CompareLamp::timerCallback()
-{
-    follow();
-}
+CompareLamp::~CompareLamp() = default;
 
 void CompareLamp::follow()
 {

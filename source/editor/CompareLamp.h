@@ -8,11 +8,10 @@ namespace pelmoria
 {
 /** The A/B compare pilot light: a jewel in a chrome bezel with the live slot's letter
     engraved in it, amber for A and green for B. A click calls `onClick`. It follows the
-    slot it is given by `liveSlot` (polled a few times a second, so undo and restored
-    states show too). */
+    slot it is given by `liveSlot` whenever its owner calls `follow` (the editor does, with
+    its other polls, so undo and restored states show too). */
 class CompareLamp : public juce::Component,
-                    public juce::SettableTooltipClient,
-                    private juce::Timer
+                    public juce::SettableTooltipClient
 {
 public:
     explicit CompareLamp (std::function<int()> liveSlot);
@@ -28,10 +27,10 @@ public:
     /** The slot shown now: 0 for A, 1 for B. */
     int shownSlot() const noexcept { return shown; }
 
-private:
-    void timerCallback() override;
+    /** Shows the live slot, if it changed. */
     void follow();
 
+private:
     std::function<int()> liveSlot;
     int shown = -1;
 

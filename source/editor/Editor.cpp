@@ -74,6 +74,9 @@ Editor::Editor (Processor& p)
         }
     }
 
+    pollTimer.tick = [this] { pollChanges(); };
+    pollTimer.startTimerHz (20);
+
     setWantsKeyboardFocus (true);
     updateResponseVisibility();
 
@@ -86,6 +89,7 @@ Editor::~Editor()
 {
     stopTimer();
     followTimer.stopTimer();
+    pollTimer.stopTimer();
     view.reset();
     responseCurve.reset();
     visualizer.reset();
@@ -162,6 +166,17 @@ void Editor::setScaleFactor (float newScale)
 
     const bool desktopStandsIn = ! hostSpeaks && processor.wrapperType != juce::AudioProcessor::wrapperType_LV2;
     juce::AudioProcessorEditor::setScaleFactor (desktopStandsIn ? desktopScale : hostScale);
+}
+
+void Editor::pollChanges()
+{
+    if (responseCurve != nullptr)
+        responseCurve->poll();
+
+    compareLamp.follow();
+
+    if (view != nullptr)
+        view->pollChanges();
 }
 
 void Editor::followHostWindow()

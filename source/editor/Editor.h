@@ -161,7 +161,12 @@ private:
     /** Watches the window of a host that passed no scale (see HostWindowFollower). */
     void followHostWindow();
 
-    struct FollowTimer : juce::Timer
+    /** Takes up what changed on other threads (the host's, the audio thread's): the range
+        lights, the response curve, the compare lamp. One timer for all of them, so an open
+        editor wakes the message thread as seldom as it can. */
+    void pollChanges();
+
+    struct CallbackTimer : juce::Timer
     {
         std::function<void()> tick;
         void timerCallback() override { tick(); }
@@ -182,7 +187,7 @@ private:
     const float desktopScale = desktop.read();
     float desktopFactor = 1.0f; // grows the editor's own size, for a host that neither scales nor sizes it
     HostWindowFollower follower { desktopScale };
-    FollowTimer followTimer;
+    CallbackTimer followTimer, pollTimer;
     double shownAtMs = 0.0;
     juce::Component content;
     std::unique_ptr<AboutOverlay> aboutOverlay;

@@ -32,6 +32,10 @@ public:
     /** Brings the face in line with a parameter tree that has replaced the old one. */
     virtual void rebindToState();
 
+    /** Takes up what changed on other threads since the last call (the editor calls it a
+        few times a second). */
+    virtual void pollChanges() {}
+
     BlenderVisualizer* getVisualizer() const noexcept { return visualizer; }
 
 protected:

@@ -12,7 +12,6 @@ ResponseCurve::ResponseCurve (Processor& p, BlenderVisualizer& v) : processor (p
         parameter->addListener (this);
 
     refresh();
-    startTimerHz (20);
 }
 
 ResponseCurve::~ResponseCurve()
@@ -39,7 +38,7 @@ void ResponseCurve::refresh()
     visualizer.setResponse (decibelsAt (processor, BlenderVisualizer::responseFrequencies()));
 }
 
-void ResponseCurve::timerCallback()
+void ResponseCurve::poll()
 {
     if (dirty.load() || processor.getSampleRate() != lastSampleRate)
         refresh();

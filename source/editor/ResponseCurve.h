@@ -14,8 +14,7 @@ class Processor;
     response of the 24 bands (range dials included) at the current sample rate, from the
     gains the audio heads for (where a glide ends), recomputed only when a parameter has
     changed, never per frame. */
-class ResponseCurve : private juce::AudioProcessorParameter::Listener,
-                      private juce::Timer
+class ResponseCurve : private juce::AudioProcessorParameter::Listener
 {
 public:
     ResponseCurve (Processor& processor, BlenderVisualizer& visualizer);
@@ -27,10 +26,13 @@ public:
     /** Recomputes now. */
     void refresh();
 
+    /** Recomputes if a parameter or the sample rate changed since (the editor calls it with
+        its other polls; parameters may change on any thread). */
+    void poll();
+
 private:
     void parameterValueChanged (int, float) override { dirty.store (true); }
     void parameterGestureChanged (int, bool) override {}
-    void timerCallback() override;
 
     Processor& processor;
     BlenderVisualizer& visualizer;

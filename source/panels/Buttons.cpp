@@ -6,8 +6,6 @@ namespace pelmoria
 {
 namespace
 {
-constexpr int refreshIntervalMs = 30;
-
 void drawCaption (juce::Graphics& g, const juce::Button& b, juce::Colour colour, float height)
 {
     auto font = g.getCurrentFont().boldened();
@@ -66,12 +64,10 @@ FreqRangeButton::FreqRangeButton (int i, juce::AudioParameterInt& p)
 
     setToggleState (parameter.get() == index, juce::dontSendNotification);
     parameter.addListener (this);
-    startTimer (refreshIntervalMs);
 }
 
 FreqRangeButton::~FreqRangeButton()
 {
-    stopTimer();
     parameter.removeListener (this);
 }
 
@@ -99,7 +95,6 @@ void FreqRangeButton::relisten()
     parameter.removeListener (this);
     parameter.addListener (this);
     setToggleState (parameter.get() == index, juce::dontSendNotification);
-    startTimer (refreshIntervalMs);
 }
 
 void FreqRangeButton::refreshSiblings()
@@ -116,7 +111,7 @@ void FreqRangeButton::refreshSiblings()
     }
 }
 
-void FreqRangeButton::timerCallback()
+void FreqRangeButton::pollRefresh()
 {
     if (refreshPending.exchange (false))
         refreshSiblings();

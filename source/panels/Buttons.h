@@ -26,8 +26,7 @@ private:
     panel's dial controls. Lit exactly while the selector names its range; a click sets
     the selector, and the light follows the parameter, never the click itself. */
 class FreqRangeButton : public ArtworkButton,
-                        public juce::AudioProcessorParameter::Listener,
-                        private juce::Timer
+                        public juce::AudioProcessorParameter::Listener
 {
 public:
     FreqRangeButton (int index, juce::AudioParameterInt& parameter);
@@ -35,8 +34,8 @@ public:
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
-    /** Any thread. Off the message thread only a flag is raised: the buttons refresh on
-        the message thread shortly after, and the calling thread never waits. */
+    /** Any thread. Off the message thread only a flag is raised, which `pollRefresh`
+        takes up on the message thread: the calling thread never waits. */
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
@@ -46,12 +45,14 @@ public:
     /** Sets the toggle state of every range button beside this one from the parameter. */
     void refreshSiblings();
 
+    /** Message thread: refreshes the buttons if the parameter changed on another thread
+        since (the face calls it with the editor's polls). */
+    void pollRefresh();
+
     const int index;
     juce::AudioParameterInt& parameter;
 
 private:
-    void timerCallback() override;
-
     std::atomic<bool> refreshPending { false };
 };
 

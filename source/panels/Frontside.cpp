@@ -150,6 +150,12 @@ PulseButton& Frontside::getStyleButton (int index) noexcept
 
 const char* Frontside::backgroundName() const { return "blender_front_png"; }
 
+void Frontside::pollChanges()
+{
+    for (int i = 0; i < 3; ++i)
+        getRangeButton (i).pollRefresh();
+}
+
 //==============================================================================
 void Frontside::resized()
 {

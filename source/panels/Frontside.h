@@ -37,6 +37,7 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent& event) override;
     void rebindToState() override;
+    void pollChanges() override;
 
     Dial& getDial() noexcept { return *dial; }
     FreqRangeButton& getRangeButton (int index) noexcept;

@@ -13,8 +13,30 @@
 #   shot_until_changed WINDOW FILE BEFORE GEOMETRY
 #                                        screenshots until an area differs clearly from BEFORE
 #   key_until WINDOW KEY CHECK           sends KEY (after a click for the focus) until CHECK succeeds
+#   in_display ARGS...                   runs the calling script again inside a virtual X screen
+#                                        with a window manager (scripts/with-display.sh), once
+#   check NAME STATUS                    counts and prints one check of a test (status 0: passed)
+#   checks_done [NOTE]                   prints the count; true when every check passed
 
 editor_size=${editor_size:-624x697}
+passes=0
+failures=0
+
+in_display() {
+    if [[ -z "${PELMORIA_IN_DISPLAY:-}" ]]; then
+        PELMORIA_IN_DISPLAY=1 exec "$(dirname "${BASH_SOURCE[0]}")/with-display.sh" "$0" "$@"
+    fi
+}
+
+check() {
+    if [[ "$2" == 0 ]]; then passes=$((passes + 1)); echo "ok: $1"
+    else failures=$((failures + 1)); echo "FAILED: $1"; fi
+}
+
+checks_done() {
+    echo "$passes passed, $failures failed${1:+ ($1)}"
+    (( failures == 0 ))
+}
 
 editor_host_start() {
     local host=$1 fifo

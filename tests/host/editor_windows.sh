@@ -6,21 +6,11 @@
 # Usage: editor_windows.sh HOST_TOOL VST3_BUNDLE LV2_FOLDER LV2_URI SCREENSHOT_DIR
 set -uo pipefail
 
-if [[ -z "${PELMORIA_IN_DISPLAY:-}" ]]; then
-    PELMORIA_IN_DISPLAY=1 exec "$(dirname "$0")/../../scripts/with-display.sh" "$0" "$@"
-fi
+source "$(dirname "$0")/../../scripts/editor-host-lib.sh"
+in_display "$@"
 
 host=$1 vst3=$(realpath "$2") lv2dir=$(realpath "$3") lv2uri=$4 shots=$5
 mkdir -p "$shots"
-failures=0
-passes=0
-
-check() { # check NAME CONDITION-RESULT
-    if [[ "$2" == 0 ]]; then passes=$((passes + 1)); echo "ok: $1"
-    else failures=$((failures + 1)); echo "FAILED: $1"; fi
-}
-
-source "$(dirname "$0")/../../scripts/editor-host-lib.sh"
 
 detail() { # detail IMAGE: how much fine structure it holds (mean difference from a blurred copy)
     convert "$1" -colorspace gray \( +clone -blur 0x1.5 \) -compose difference -composite -format "%[fx:mean]" info:
@@ -208,5 +198,4 @@ for format in vst3 lv2; do
     done
 done
 
-echo "$passes passed, $failures failed"
-[[ $failures == 0 ]]
+checks_done

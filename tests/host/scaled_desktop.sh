@@ -8,21 +8,11 @@
 # Usage: scaled_desktop.sh HOST_TOOL VST3_BUNDLE LV2_FOLDER LV2_URI SCREENSHOT_DIR
 set -uo pipefail
 
-if [[ -z "${PELMORIA_IN_DISPLAY:-}" ]]; then
-    PELMORIA_IN_DISPLAY=1 exec "$(dirname "$0")/../../scripts/with-display.sh" "$0" "$@"
-fi
+source "$(dirname "$0")/../../scripts/editor-host-lib.sh"
+in_display "$@"
 
 host=$1 vst3=$(realpath "$2") lv2dir=$(realpath "$3") lv2uri=$4 shots=$5
 mkdir -p "$shots"
-failures=0
-passes=0
-
-check() { # check NAME CONDITION-RESULT
-    if [[ "$2" == 0 ]]; then passes=$((passes + 1)); echo "ok: $1"
-    else failures=$((failures + 1)); echo "FAILED: $1"; fi
-}
-
-source "$(dirname "$0")/../../scripts/editor-host-lib.sh"
 
 work=$(mktemp -d)
 pids=()
@@ -111,5 +101,4 @@ for format in vst3 lv2; do
     fi
 done
 
-echo "$passes passed, $failures failed (screenshots in $shots)"
-(( failures == 0 ))
+checks_done "screenshots in $shots"

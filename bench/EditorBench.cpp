@@ -95,3 +95,5 @@ BENCHMARK (frontFaceIdleFrame)->Name ("editor_frame/front_face_idle")->Arg (100)
 static const pelmoria::bench::RegisterShare wholeShare { "whole editor painted every frame, 24 frames/s", "editor_frame/whole_editor", 24.0 };
 static const pelmoria::bench::RegisterShare idleShare { "front face idle with audio playing, 24 frames/s", "editor_frame/front_face_idle/100", 24.0 };
 static const pelmoria::bench::RegisterShare idleShare200 { "front face idle with audio playing at 200 %, 24 frames/s", "editor_frame/front_face_idle/200", 24.0 };
+static const pelmoria::bench::RegisterRatio zoomRatio { "front face idle at 200 % / at 100 % (four times the pixels)", "editor_frame/front_face_idle/200", "editor_frame/front_face_idle/100" };
+static const pelmoria::bench::RegisterRatio idleRatio { "front face idle / whole editor painted", "editor_frame/front_face_idle/100", "editor_frame/whole_editor" };

@@ -30,55 +30,65 @@ pids+=($!)
 sleep 1
 
 # --- jalv.gtk3: a host that scales its window ----------------------------------------
-# A JACK server of the test's own (dummy driver: no sound card), and the plug-in's bundle
-# the only one jalv sees.
-export JACK_DEFAULT_SERVER="pelmoria-test-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
-jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jack.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 50); do
-    jack_lsp >/dev/null 2>&1 && break
-    sleep 0.1
-done
-
-LV2_PATH="$lv2dir" jalv.gtk3 "$lv2uri" > "$shots/jalv.log" 2>&1 &
-jalv=$!
-pids+=($jalv)
-
-# jalv's socket for the editor, at twice the editor's size, holding a window just as big.
-socket=""
-for _ in $(seq 1 150); do
-    for id in $(xdotool search --onlyvisible --name '^jalv.gtk3$' 2>/dev/null); do
-        if xdotool getwindowgeometry "$id" 2>/dev/null | grep -q "Geometry: 1248x1394"; then
-            socket=$id
-            break 2
-        fi
-    done
-    sleep 0.1
-done
-[[ -n "$socket" ]]; check "jalv.gtk3 at 2x makes a 1248x1394 window for the editor" $?
-
-if [[ -n "$socket" ]]; then
-    filled=1
-    for _ in $(seq 1 30); do
-        if xwininfo -children -id "$socket" 2>/dev/null | grep -Eq '^ +0x[0-9a-f]+ .*: \(\) +1248x1394\+0\+0'; then
-            filled=0
-            break
-        fi
+check_jalv() {
+    # A JACK server of the test's own (dummy driver: no sound card), and the plug-in's bundle
+    # the only one jalv sees.
+    export JACK_DEFAULT_SERVER="pelmoria-test-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+    jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jack.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 1 50); do
+        jack_lsp >/dev/null 2>&1 && break
         sleep 0.1
     done
-    check "the editor's window fills it" $filled
-    sleep 2
-    import -window "$socket" "$shots/jalv-2x.png"
-    read -r r g b <<< "$(pixel "$shots/jalv-2x.png" 940 1000)"   # wood right of the dial, far down
-    check "the editor is drawn across all of it ($r $g $b)" "$(( r < 140 && r >= b && (r + g + b) > 20 ? 0 : 1 ))"
-    read -r r g b <<< "$(pixel "$shots/jalv-2x.png" 1180 1380)"  # bottom right: the editor's background, not GTK's
-    check "nothing of the host's grey shows ($r $g $b)" "$(( r < 120 && g < 120 && b < 120 ? 0 : 1 ))"
+
+    LV2_PATH="$lv2dir" jalv.gtk3 "$lv2uri" > "$shots/jalv.log" 2>&1 &
+    jalv=$!
+    pids+=($jalv)
+
+    # jalv's socket for the editor, at twice the editor's size, holding a window just as big.
+    socket=""
+    for _ in $(seq 1 150); do
+        for id in $(xdotool search --onlyvisible --name '^jalv.gtk3$' 2>/dev/null); do
+            if xdotool getwindowgeometry "$id" 2>/dev/null | grep -q "Geometry: 1248x1394"; then
+                socket=$id
+                break 2
+            fi
+        done
+        sleep 0.1
+    done
+    [[ -n "$socket" ]]; check "jalv.gtk3 at 2x makes a 1248x1394 window for the editor" $?
+
+    if [[ -n "$socket" ]]; then
+        filled=1
+        for _ in $(seq 1 30); do
+            if xwininfo -children -id "$socket" 2>/dev/null | grep -Eq '^ +0x[0-9a-f]+ .*: \(\) +1248x1394\+0\+0'; then
+                filled=0
+                break
+            fi
+            sleep 0.1
+        done
+        check "the editor's window fills it" $filled
+        sleep 2
+        import -window "$socket" "$shots/jalv-2x.png"
+        read -r r g b <<< "$(pixel "$shots/jalv-2x.png" 940 1000)"   # wood right of the dial, far down
+        check "the editor is drawn across all of it ($r $g $b)" "$(( r < 140 && r >= b && (r + g + b) > 20 ? 0 : 1 ))"
+        read -r r g b <<< "$(pixel "$shots/jalv-2x.png" 1180 1380)"  # bottom right: the editor's background, not GTK's
+        check "nothing of the host's grey shows ($r $g $b)" "$(( r < 120 && g < 120 && b < 120 ? 0 : 1 ))"
+    else
+        xwininfo -root -tree > "$shots/jalv-windows.txt" 2>&1
+        cat "$shots/jalv.log"
+    fi
+    kill "$jalv" 2>/dev/null
+    wait "$jalv" 2>/dev/null
+}
+
+# A module built with AddressSanitizer cannot be opened by a host that is not: jalv is left
+# out of the sanitizer tree's run, which still checks JUCE's hosting below.
+if ldd "$lv2dir/Pelmoria.lv2/libPelmoria.so" 2>/dev/null | grep -q libasan; then
+    echo "skipped: jalv.gtk3 cannot open a module built with AddressSanitizer"
 else
-    xwininfo -root -tree > "$shots/jalv-windows.txt" 2>&1
-    cat "$shots/jalv.log"
+    check_jalv
 fi
-kill "$jalv" 2>/dev/null
-wait "$jalv" 2>/dev/null
 
 # --- JUCE's hosting: the window is what the editor asks --------------------------------
 for format in vst3 lv2; do

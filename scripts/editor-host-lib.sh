@@ -13,6 +13,9 @@
 #   shot_until_changed WINDOW FILE BEFORE GEOMETRY
 #                                        screenshots until an area differs clearly from BEFORE
 #   key_until WINDOW KEY CHECK           sends KEY (after a click for the focus) until CHECK succeeds
+#   shot_until_pixel WINDOW FILE X Y TEST
+#                                        screenshots until the pixel at X Y passes TEST (arithmetic
+#                                        on r g b), for up to 10 s; r g b are left set
 #   in_display ARGS...                   runs the calling script again inside a virtual X screen
 #                                        with a window manager (scripts/with-display.sh), once
 #   check NAME STATUS                    counts and prints one check of a test (status 0: passed)
@@ -116,6 +119,16 @@ shot_until_changed() {
         import -window "$1" "$2"
         d=$(difference "$3" "$2" "$4")
         awk -v d="$d" 'BEGIN { exit !(d > 0.15) }' && return 0
+    done
+    return 1
+}
+
+shot_until_pixel() {
+    for _ in $(seq 1 20); do
+        import -window "$1" "$2"
+        read -r r g b <<< "$(pixel "$2" "$3" "$4")"
+        (( $5 )) && return 0
+        sleep 0.5
     done
     return 1
 }

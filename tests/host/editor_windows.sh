@@ -124,10 +124,8 @@ for format in vst3 lv2; do
         ws=$(editor_size=1248x1394 editor_window 1)
         [[ -n "$ws" ]]; check "$format: at scale 2 the window is 1248x1394" $?
         if [[ -n "$ws" ]]; then
-            sleep 1
-            import -window "$ws" "$shots/$format-scale-2.png"
-            read -r r g b <<< "$(pixel "$shots/$format-scale-2.png" 940 1000)"   # wood right of the dial, far down
-            check "$format: the editor fills the scaled window ($r $g $b)" "$(( r < 140 && r >= b && (r + g + b) > 20 ? 0 : 1 ))"
+            shot_until_pixel "$ws" "$shots/$format-scale-2.png" 940 1000 'r < 140 && r >= b && (r + g + b) > 20'   # wood right of the dial, far down
+            check "$format: the editor fills the scaled window ($r $g $b)" $?
             # The dial drawn at 200 % holds more detail (its knurled edge, the grain) than
             # the 100 % window's dial scaled up: the pictures' own detail, not an upscale.
             convert "$shots/$format-front.png" -crop 200x200+302+463 +repage -resize 200% "$shots/$format-dial-100-up.png"
@@ -163,10 +161,8 @@ for format in vst3 lv2; do
         done
         [[ -n "$wz" ]]; check "$format: View > Size > 200 % makes the window 1248x1394" $?
         if [[ -n "$wz" ]]; then
-            sleep 1
-            import -window "$wz" "$shots/$format-menu-200.png"
-            read -r r g b <<< "$(pixel "$shots/$format-menu-200.png" 940 1000)"
-            check "$format: the editor fills it ($r $g $b)" "$(( r < 140 && r >= b && (r + g + b) > 20 ? 0 : 1 ))"
+            shot_until_pixel "$wz" "$shots/$format-menu-200.png" 940 1000 'r < 140 && r >= b && (r + g + b) > 20'
+            check "$format: the editor fills it ($r $g $b)" $?
             for _ in 1 2; do
                 choose_size "$wz" 1
                 wb=$(editor_window 1) && break

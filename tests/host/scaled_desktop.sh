@@ -68,10 +68,8 @@ check_jalv() {
             sleep 0.1
         done
         check "the editor's window fills it" $filled
-        sleep 2
-        import -window "$socket" "$shots/jalv-2x.png"
-        read -r r g b <<< "$(pixel "$shots/jalv-2x.png" 940 1000)"   # wood right of the dial, far down
-        check "the editor is drawn across all of it ($r $g $b)" "$(( r < 140 && r >= b && (r + g + b) > 20 ? 0 : 1 ))"
+        shot_until_pixel "$socket" "$shots/jalv-2x.png" 940 1000 'r < 140 && r >= b && (r + g + b) > 20'   # wood right of the dial, far down
+        check "the editor is drawn across all of it ($r $g $b)" $?
         read -r r g b <<< "$(pixel "$shots/jalv-2x.png" 1180 1380)"  # bottom right: the editor's background, not GTK's
         check "nothing of the host's grey shows ($r $g $b)" "$(( r < 120 && g < 120 && b < 120 ? 0 : 1 ))"
     else
@@ -97,10 +95,8 @@ for format in vst3 lv2; do
         w=$(editor_size=1248x1394 editor_window 1)
         [[ -n "$w" ]]; check "$format: the editor grows by the desktop's scale to 1248x1394" $?
         if [[ -n "$w" ]]; then
-            sleep 2
-            import -window "$w" "$shots/$format-desktop-2x.png"
-            read -r r g b <<< "$(pixel "$shots/$format-desktop-2x.png" 940 1000)"
-            check "$format: drawn across all of it ($r $g $b)" "$(( r < 140 && r >= b && (r + g + b) > 20 ? 0 : 1 ))"
+            shot_until_pixel "$w" "$shots/$format-desktop-2x.png" 940 1000 'r < 140 && r >= b && (r + g + b) > 20'
+            check "$format: drawn across all of it ($r $g $b)" $?
         else
             xwininfo -root -tree >> "$shots/$format-desktop-2x.log" 2>&1
         fi

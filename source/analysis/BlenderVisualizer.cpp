@@ -78,18 +78,11 @@ juce::Rectangle<int> BlenderVisualizer::getLiquidArea() const
     return juce::Rectangle<float> (a.x0, a.y0, a.iw, a.ih).getSmallestIntegerContainer();
 }
 
-juce::Rectangle<int> BlenderVisualizer::getOpaqueArea() const
+juce::Rectangle<float> BlenderVisualizer::getOpaqueArea() const
 {
-    // The widest upright rectangle inside the jar's slanted walls, a pixel in from its
-    // edges (which are antialiased), in whole pixels.
+    // The widest upright rectangle inside the jar's slanted walls.
     const auto a = innerArea (getLocalBounds().toFloat());
-    const auto r = juce::Rectangle<float> (a.x0 + 24.0f, a.y0, a.iw - 48.0f, a.ih).reduced (1.0f);
-
-    if (r.isEmpty())
-        return {};
-
-    return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (r.getX()), (int) std::ceil (r.getY()),
-                                                     (int) std::floor (r.getRight()), (int) std::floor (r.getBottom()));
+    return juce::Rectangle<float> (a.x0 + 24.0f, a.y0, a.iw - 48.0f, a.ih).reduced (1.0f);
 }
 
 void BlenderVisualizer::prepareVisualization (const VizData::Frame& frame)

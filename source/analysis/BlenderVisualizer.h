@@ -69,8 +69,8 @@ public:
     juce::Rectangle<int> getLiquidArea() const;
 
     /** Here every frame paints every pixel opaquely (the liquid over the spectrum), so
-        whatever lies behind this never shows. */
-    juce::Rectangle<int> getOpaqueArea() const;
+        whatever lies behind this never shows; a pixel in from the jar's antialiased edges. */
+    juce::Rectangle<float> getOpaqueArea() const;
 
     VizData* const feed;
     std::vector<Bubble> bubbles;

@@ -112,10 +112,13 @@ void Editor::paint (juce::Graphics& g)
     // only be painted over (the visualiser repaints at animation rate).
     if (visualizer != nullptr && visualizer->isVisible() && view != nullptr && visualizer->getParentComponent() == view.get())
     {
-        const auto opaque = getLocalArea (visualizer.get(), visualizer->getOpaqueArea().toFloat());
-        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (opaque.getX()), (int) std::ceil (opaque.getY()),
-                                                                       (int) std::floor (opaque.getRight()),
-                                                                       (int) std::floor (opaque.getBottom())));
+        // In whole pixels of the editor, inside the area.
+        const auto opaque = getLocalArea (visualizer.get(), visualizer->getOpaqueArea());
+
+        if (! opaque.isEmpty())
+            g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (opaque.getX()), (int) std::ceil (opaque.getY()),
+                                                                           (int) std::floor (opaque.getRight()),
+                                                                           (int) std::floor (opaque.getBottom())));
     }
 
     // Only what the clip leaves (the liquid's area, at animation rate) is copied.

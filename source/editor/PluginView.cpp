@@ -117,7 +117,7 @@ juce::RectangleList<int> PluginView::inkedArea (const juce::Image& image, int wi
                 continue;
             }
 
-            const int first = tx;
+            const int first = tx++;
 
             while (tx < columns && inked (tx, ty))
                 ++tx;

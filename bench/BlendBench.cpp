@@ -1,7 +1,7 @@
 // Blend to a reference: how fast a recording is analysed, and how long the fit takes.
 
 #include "BenchRatios.h"
-#include "analysis/ReferenceBlend.h"
+#include "analysis/blend/ReferenceBlend.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "BenchRatios.h"
 
 #include "analysis/BlenderVisualizer.h"
-#include "core/ParameterIDs.h"
+#include "core/settings/ParameterIDs.h"
 #include "core/Processor.h"
 #include "editor/Editor.h"
 

@@ -3,8 +3,8 @@
 
 #include "BenchRatios.h"
 
-#include "core/FrequencyBands.h"
-#include "core/ParameterIDs.h"
+#include "core/dsp/FrequencyBands.h"
+#include "core/settings/ParameterIDs.h"
 #include "core/Processor.h"
 
 #include <benchmark/benchmark.h>

@@ -26,11 +26,28 @@ endif()
 add_library(pelmoria_warnings INTERFACE)
 target_link_libraries(pelmoria_warnings INTERFACE juce::juce_recommended_warning_flags)
 
-# A static library of our own code that compiles none of the framework itself: it takes
-# the include folders and definitions of the one JUCE module it needs, and whoever links it
-# brings the modules, compiled once, with the same settings.
-# Usage: pelmoria_add_module_library(TARGET JUCE_MODULE SOURCES...)
-function(pelmoria_add_module_library target module)
+# How every target of ours compiles the framework: the plug-in, the libraries, the tools,
+# the tests and the benchmarks all link this.
+add_library(pelmoria_juce_config INTERFACE)
+target_compile_definitions(pelmoria_juce_config INTERFACE
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    # Audio files (reference files, the render tool's input) are read with the framework's
+    # own codecs: WAV, AIFF, FLAC and Ogg Vorbis.
+    JUCE_USE_MP3AUDIOFORMAT=0)
+target_link_libraries(pelmoria_juce_config INTERFACE juce::juce_recommended_config_flags)
+
+# A library of our own is one folder under source/ with a CMakeLists.txt of its own: a
+# static library that compiles none of the framework itself. It takes the include folders
+# and definitions of the one JUCE module it needs, and whoever links it brings the modules,
+# compiled once, with the same settings. It includes only its own folder, the folders of
+# the libraries it links and the JUCE modules they name (scripts/check-doors.sh, run by
+# ctest as "doors").
+# Usage, in the library's folder: pelmoria_add_library(TARGET JUCE_MODULE SOURCES...)
+function(pelmoria_add_library target module)
     add_library(${target} STATIC ${ARGN})
     target_include_directories(${target}
         PUBLIC
@@ -45,7 +62,50 @@ function(pelmoria_add_module_library target module)
         PRIVATE
             pelmoria_warnings
         PUBLIC
-            juce::juce_recommended_config_flags)
+            pelmoria_juce_config)
+    set_target_properties(${target} PROPERTIES PELMORIA_JUCE_MODULE ${module})
+    set_property(GLOBAL APPEND PROPERTY PELMORIA_LIBRARIES ${target})
+endfunction()
+
+# The folders a library may include: its own, and those of every library it links,
+# directly or through another; and the JUCE modules any of them names.
+function(_pelmoria_library_reach target folders_var modules_var)
+    get_property(libraries GLOBAL PROPERTY PELMORIA_LIBRARIES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/source" "${dir}")
+    get_target_property(module ${target} PELMORIA_JUCE_MODULE)
+    set(folders ${folder})
+    set(modules juce_core ${module})
+    get_target_property(links ${target} LINK_LIBRARIES)
+
+    foreach(link IN LISTS links)
+        if(link IN_LIST libraries)
+            _pelmoria_library_reach(${link} more_folders more_modules)
+            list(APPEND folders ${more_folders})
+            list(APPEND modules ${more_modules})
+        endif()
+    endforeach()
+
+    list(REMOVE_DUPLICATES folders)
+    list(REMOVE_DUPLICATES modules)
+    set(${folders_var} ${folders} PARENT_SCOPE)
+    set(${modules_var} ${modules} PARENT_SCOPE)
+endfunction()
+
+# Writes what scripts/check-doors.sh checks: a line per library, "TARGET FILE FOLDER:
+# FOLDERS IT MAY INCLUDE | JUCE MODULES IT MAY INCLUDE".
+function(pelmoria_write_doors file)
+    get_property(libraries GLOBAL PROPERTY PELMORIA_LIBRARIES)
+    set(lines "")
+
+    foreach(library IN LISTS libraries)
+        _pelmoria_library_reach(${library} folders modules)
+        list(JOIN folders " " folders)
+        list(JOIN modules " " modules)
+        string(APPEND lines "${library} $<TARGET_FILE:${library}> ${folders} | ${modules}\n")
+    endforeach()
+
+    file(GENERATE OUTPUT "${file}" CONTENT "${lines}")
 endfunction()
 
 # Lets a test or benchmark program use the plug-in's shared code the way the plug-in
@@ -54,6 +114,7 @@ function(pelmoria_link_shared_code target)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Pelmoria,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Pelmoria,COMPILE_DEFINITIONS>)
     target_link_libraries(${target} PRIVATE Pelmoria)
+    pelmoria_use_patched_host(${target})
 endfunction()
 
 # JUCE 7.0.5's plug-in wrappers trust sizes they read from a saved state: the VST3 wrapper
@@ -153,6 +214,8 @@ function(pelmoria_use_patched_plugin_client target)
     endforeach()
 endfunction()
 
+# pelmoria_use_patched_host is defined below; the plug-in and its wrappers use both copies.
+
 if(PELMORIA_PATCH_JUCE_PLUGIN_CLIENT)
     _pelmoria_patch_plugin_client()
 endif()
@@ -184,12 +247,21 @@ function(_pelmoria_patch_lv2_host)
     list(TRANSFORM sources REPLACE "^${module_dir}/" "${patched}/juce_audio_processors/")
     set_target_properties(juce_audio_processors PROPERTIES INTERFACE_SOURCES "${sources}")
 
-    # Every header of the module is then found in the copy as well, in every target of the
-    # project: one header reached by two paths would be compiled twice into one unit.
-    include_directories(BEFORE "${patched}")
+    set_property(GLOBAL PROPERTY PELMORIA_PATCHED_JUCE_HOST "${patched}")
     message(STATUS "JUCE's LV2 host built from ${patched}/juce_audio_processors (reads LV2_PATH)")
 endfunction()
 
 if(PELMORIA_PATCH_JUCE_LV2_HOST)
     _pelmoria_patch_lv2_host()
 endif()
+
+# A target that compiles juce_audio_processors (the plug-in, the host library and whatever
+# links them) finds every header of the module in the patched copy first: one header
+# reached by two paths would be compiled twice into one unit.
+function(pelmoria_use_patched_host target)
+    get_property(patched GLOBAL PROPERTY PELMORIA_PATCHED_JUCE_HOST)
+
+    if(patched)
+        target_include_directories(${target} BEFORE PRIVATE "${patched}")
+    endif()
+endfunction()

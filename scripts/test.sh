@@ -27,9 +27,6 @@ xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELMORIA_BUILD_TESTS=ON -DPELMORIA_BUILD_BENCHMARKS=ON "${launcher[@]}"
 cmake --build "$build" --parallel "$jobs"
 
-echo "== Doors between the rooms of the code"
-scripts/check-doors.sh "$build"
-
 echo "== Benchmarks (ratios against a reference measured in the same run)"
 "$build/bench/pelmoria_bench" --benchmark_min_time=0.2 --benchmark_repetitions=3
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "InputCapture.h"
-#include "ReferenceBlend.h"
+#include "analysis/blend/InputCapture.h"
+#include "analysis/blend/ReferenceBlend.h"
 
 #include <juce_core/juce_core.h>
 

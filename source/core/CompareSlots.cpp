@@ -1,7 +1,7 @@
 #include "CompareSlots.h"
 
-#include "ParameterIDs.h"
-#include "SettingsRead.h"
+#include "core/settings/ParameterIDs.h"
+#include "core/settings/SettingsRead.h"
 
 namespace pelmoria
 {

@@ -1,8 +1,8 @@
 #include "Parameters.h"
 
-#include "ParameterIDs.h"
+#include "core/settings/ParameterIDs.h"
 #include "Processor.h"
-#include "TurboState.h"
+#include "core/dsp/TurboState.h"
 
 namespace pelmoria
 {

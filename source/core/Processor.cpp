@@ -1,6 +1,6 @@
 #include "Processor.h"
 
-#include "ParameterIDs.h"
+#include "core/settings/ParameterIDs.h"
 #include "SettingsDocument.h"
 #include "presets/PresetCatalogue.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "CompareSlots.h"
-#include "FilterBank.h"
+#include "core/dsp/FilterBank.h"
 #include "FrequencyRanges.h"
 #include "Parameters.h"
-#include "SettingsRead.h"
-#include "TurboState.h"
+#include "core/settings/SettingsRead.h"
+#include "core/dsp/TurboState.h"
 #include "analysis/BlendSession.h"
 #include "analysis/VizData.h"
 #include "presets/PresetCatalogue.h"

@@ -1,6 +1,6 @@
 #include "SettingsDocument.h"
 
-#include "ParameterIDs.h"
+#include "core/settings/ParameterIDs.h"
 #include "Processor.h"
 
 namespace pelmoria::settings

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SettingsRead.h"
+#include "core/settings/SettingsRead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

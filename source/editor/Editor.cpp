@@ -1,7 +1,7 @@
 #include "Editor.h"
 
 #include "analysis/BlenderVisualizer.h"
-#include "core/ParameterIDs.h"
+#include "core/settings/ParameterIDs.h"
 #include "core/Parameters.h"
 #include "core/SettingsDocument.h"
 #include "panels/Backside.h"

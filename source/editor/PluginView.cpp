@@ -3,7 +3,7 @@
 #include "Artwork.h"
 
 #include "analysis/BlenderVisualizer.h"
-#include "core/ParameterIDs.h"
+#include "core/settings/ParameterIDs.h"
 #include "core/Processor.h"
 
 namespace pelmoria

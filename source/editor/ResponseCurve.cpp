@@ -1,7 +1,7 @@
 #include "ResponseCurve.h"
 
 #include "analysis/BlenderVisualizer.h"
-#include "core/CascadeResponse.h"
+#include "core/dsp/CascadeResponse.h"
 #include "core/Processor.h"
 
 namespace pelmoria

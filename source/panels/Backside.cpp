@@ -1,9 +1,9 @@
 #include "Backside.h"
 
 #include "analysis/BlenderVisualizer.h"
-#include "core/FrequencyBands.h"
+#include "core/dsp/FrequencyBands.h"
 #include "core/FrequencyRanges.h"
-#include "core/ParameterIDs.h"
+#include "core/settings/ParameterIDs.h"
 #include "core/Processor.h"
 #include "editor/Artwork.h"
 

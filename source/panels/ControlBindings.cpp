@@ -1,8 +1,8 @@
 #include "ControlBindings.h"
 
 #include "Knobs.h"
-#include "core/FrequencyBands.h"
-#include "core/ParameterIDs.h"
+#include "core/dsp/FrequencyBands.h"
+#include "core/settings/ParameterIDs.h"
 #include "core/Processor.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "analysis/BlenderVisualizer.h"
 #include "core/FrequencyRanges.h"
-#include "core/ParameterIDs.h"
+#include "core/settings/ParameterIDs.h"
 #include "core/Processor.h"
 #include "editor/Artwork.h"
 #include "editor/Style.h"

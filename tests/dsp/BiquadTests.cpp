@@ -1,5 +1,5 @@
-#include "core/Biquad.h"
-#include "core/EqBand.h"
+#include "core/dsp/Biquad.h"
+#include "core/dsp/EqBand.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

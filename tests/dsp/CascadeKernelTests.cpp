@@ -1,6 +1,6 @@
-#include "core/CascadeKernel.h"
-#include "core/EqBand.h"
-#include "core/FrequencyBands.h"
+#include "core/dsp/CascadeKernel.h"
+#include "core/dsp/EqBand.h"
+#include "core/dsp/FrequencyBands.h"
 
 #include <juce_core/juce_core.h>
 

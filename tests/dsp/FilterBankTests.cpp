@@ -1,7 +1,7 @@
 // The band stage on its own, without the processor or its parameters: what the processor
 // builds on. Gains are set as the processor sets them, as linear target gains per band.
 
-#include "core/FilterBank.h"
+#include "core/dsp/FilterBank.h"
 #include "SignalTestUtils.h"
 
 #include <gtest/gtest.h>

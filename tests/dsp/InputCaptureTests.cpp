@@ -1,4 +1,4 @@
-#include "analysis/InputCapture.h"
+#include "analysis/blend/InputCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Blend to a reference: known answers (a reference made from the input by the band stage
 // with a hidden setting), two unlike pieces of music, and references that cannot be matched.
 
-#include "analysis/ReferenceBlend.h"
-#include "core/FilterBank.h"
+#include "analysis/blend/ReferenceBlend.h"
+#include "core/dsp/FilterBank.h"
 #include "ProgramLevels.h"
 
 #include <gtest/gtest.h>

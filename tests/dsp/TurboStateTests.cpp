@@ -1,6 +1,6 @@
 // The turbo stage on its own: the curve, the drive and its ramp.
 
-#include "core/TurboState.h"
+#include "core/dsp/TurboState.h"
 #include "SignalTestUtils.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "ProgramLevels.h"
 #include "SignalTestUtils.h"
 #include "analysis/BlenderVisualizer.h"
-#include "core/FrequencyBands.h"
+#include "core/dsp/FrequencyBands.h"
 #include "editor/Editor.h"
 #include "editor/ResponseCurve.h"
 #include "editor/UserSettings.h"

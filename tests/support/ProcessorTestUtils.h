@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/FrequencyRanges.h"
-#include "core/ParameterIDs.h"
+#include "core/settings/ParameterIDs.h"
 #include "core/SettingsDocument.h"
 #include "core/Processor.h"
 

@@ -14,6 +14,14 @@ int main (int argc, char** argv)
     setenv ("LV2_PATH", lv2Folder.toRawUTF8(), 1);
    #endif
 
+   #ifdef PELMORIA_TEST_HOME
+    // JUCE's hosting looks into the home folder (its VST3 and LV2 search paths): a copy of
+    // Pelmoria installed there must not be found beside the built one, so these tests, and
+    // every tool they start, get a home of their own.
+    juce::File (PELMORIA_TEST_HOME).createDirectory();
+    setenv ("HOME", PELMORIA_TEST_HOME, 1);
+   #endif
+
     // An editor remembers a user's choices under $XDG_CONFIG_HOME: the tests keep theirs in
     // a folder of their own, never in the user's.
     const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory)

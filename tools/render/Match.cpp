@@ -1,7 +1,7 @@
 #include "Match.h"
 
-#include "core/ParameterIDs.h"
-#include "core/FrequencyBands.h"
+#include "core/settings/ParameterIDs.h"
+#include "core/dsp/FrequencyBands.h"
 
 #include <iostream>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Batch.h"
-#include "analysis/ReferenceBlend.h"
+#include "analysis/blend/ReferenceBlend.h"
 
 namespace pelmoria::render
 {

@@ -1,7 +1,7 @@
 #include "Sound.h"
 
 #include "PluginHost.h"
-#include "core/SettingsRead.h"
+#include "core/settings/SettingsRead.h"
 #include "presets/PresetCatalogue.h"
 
 #include <algorithm>

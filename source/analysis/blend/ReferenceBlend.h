@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LongTermSpectrum.h"
-#include "core/FrequencyBands.h"
+#include "core/dsp/FrequencyBands.h"
 
 #include <array>
 #include <vector>

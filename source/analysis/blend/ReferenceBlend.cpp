@@ -1,7 +1,7 @@
 #include "ReferenceBlend.h"
 
-#include "core/CascadeResponse.h"
-#include "core/FilterBank.h"
+#include "core/dsp/CascadeResponse.h"
+#include "core/dsp/FilterBank.h"
 
 #include <cmath>
 

@@ -1,5 +1,6 @@
 #include "Knobs.h"
 
+#include "core/FrequencyRanges.h"
 #include "core/dsp/FrequencyText.h"
 
 namespace pelmoria

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/FrequencyRanges.h"
 #include "editor/Artwork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

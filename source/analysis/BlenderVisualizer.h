@@ -16,9 +16,9 @@ namespace pelmoria
 /** The liquid in the blender jar: a fill whose colour cycles slowly through the hues, the
     live spectrum scrolling faintly behind it, bubbles that rise while audio plays (faster
     with turbo on), and the words and the response curve the editor puts in the jar.
-    `triggerPulse` flashes the liquid and can carry a short caption; the editor calls it
-    for every program a style button or the menu loads, every compare switch and an
-    applied blend. */
+    `triggerPulse` flashes the liquid and can carry a short caption: the editor raises it
+    when a style button, the menu or a key loads a program, when the live compare slot
+    changes and when a blend is applied. */
 class BlenderVisualizer : public juce::Component,
                           public VizData::Listener,
                           private juce::Timer

@@ -1,6 +1,7 @@
 #include "Parameters.h"
 
 #include "core/settings/ParameterIDs.h"
+#include "FrequencyRanges.h"
 #include "Processor.h"
 #include "core/dsp/TurboState.h"
 
@@ -31,7 +32,7 @@ void BandLevelParameter::valueChanged (float)
 
 TheDialParameter::TheDialParameter (Processor& p, unsigned int index)
     : juce::AudioParameterFloat (juce::ParameterID { ids::rangeDials[index], versionHint },
-                                 juce::StringArray { "Lows", "Mids", "Highs" }[(int) index],
+                                 rangeName ((int) index),
                                  -6.0f, 6.0f, 0.0f),
       rangeIndex (index),
       processor (p)

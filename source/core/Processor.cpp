@@ -435,8 +435,7 @@ void Processor::updateRangeLevels (unsigned int rangeIndex)
 juce::Value Processor::currentRangeValue()
 {
     const auto selector = (int) state.getParameterAsValue (ids::dialSelector).getValue();
-    const juce::String id = juce::isPositiveAndBelow (selector, 3) ? ids::rangeDials[selector] : "";
-    return state.getParameterAsValue (id);
+    return state.getParameterAsValue (rangeDialId (selector));
 }
 
 //==============================================================================

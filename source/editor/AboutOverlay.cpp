@@ -41,6 +41,17 @@ AboutOverlay::AboutOverlay()
 
 AboutOverlay::~AboutOverlay() = default;
 
+void AboutOverlay::fadeIn()
+{
+    juce::Desktop::getInstance().getAnimator().animateComponent (this, getBounds(), 1.0f, 300, false, 0.3, 0.0);
+}
+
+void AboutOverlay::fadeOut (std::function<void()> whenGone)
+{
+    juce::Desktop::getInstance().getAnimator().animateComponent (this, getBounds(), 0.0f, 250, false, 0.0, 0.3);
+    juce::Timer::callAfterDelay (300, std::move (whenGone));
+}
+
 juce::String AboutOverlay::makerNotice() { return "Designed and built by Tessaron."; }
 
 juce::String AboutOverlay::rightsLine()

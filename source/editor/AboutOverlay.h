@@ -19,6 +19,12 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Fades in over 300 ms (it starts clear). */
+    void fadeIn();
+
+    /** Fades out over 250 ms and calls `whenGone` once it has (after 300 ms). */
+    void fadeOut (std::function<void()> whenGone);
+
     static juce::String makerNotice();
     static juce::String rightsLine();
     static juce::String webAddress();

@@ -21,7 +21,9 @@ class BlenderVisualizer;
 
 /** The plug-in's editor: one face of the blender at a time, the visualiser both faces
     show, the button that turns the blender around, the keys, the context menu and the
-    About screen. Fixed at 624 x 697. */
+    About screen. Laid out at 624 x 697 and zoomed as a whole to the size the user chose
+    (75 % to 250 %), times the host's scale. The window is in Editor.cpp, the menu and
+    keys in EditorMenu.cpp, what they do in EditorCommands.cpp. */
 class Editor : public juce::AudioProcessorEditor, public StateFollower, public ViewHost, private juce::Timer
 {
 public:

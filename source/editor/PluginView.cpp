@@ -40,11 +40,10 @@ void PluginView::TurboMirror::sync()
     if (owner.visualizer == nullptr)
         return;
 
-    owner.visualizer->turboActive = (bool) enabled.getValue();
-    owner.visualizer->turboAmount = (float) drive.getValue() / TurboState::maxDrive;
+    owner.visualizer->setTurbo ((bool) enabled.getValue(), (float) drive.getValue() / TurboState::maxDrive);
 }
 
-void PluginView::referIfDifferent (juce::Value& value, const juce::Value& source)
+void referIfDifferent (juce::Value& value, const juce::Value& source)
 {
     if (! value.refersToSameSourceAs (source))
         value.referTo (source);

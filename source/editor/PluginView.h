@@ -9,6 +9,10 @@ namespace pelmoria
 class BlenderVisualizer;
 class Processor;
 
+/** Points a value at a tree value, unless it already refers to it: re-referring would call
+    its listeners for nothing. Faces and their control bindings re-bind with this. */
+void referIfDifferent (juce::Value& value, const juce::Value& source);
+
 /** One face of the blender. Paints the lower half of its artwork behind its controls and
     the upper half in front of them, so the visualiser (a child) shows through the jar;
     routes right-clicks to the context menu. It keeps the visualiser's turbo mirror in
@@ -39,9 +43,6 @@ public:
     BlenderVisualizer* getVisualizer() const noexcept { return visualizer; }
 
 protected:
-    /** Points a value at a tree value, unless it already refers to it. */
-    static void referIfDifferent (juce::Value& value, const juce::Value& source);
-
     BlenderVisualizer* visualizer = nullptr;
     ViewHost& host;
     Processor& processor;

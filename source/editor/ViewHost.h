@@ -37,5 +37,9 @@ public:
 
     /** Paints what lies behind the artwork, over the given height. */
     virtual void paintViewBackground (juce::Graphics& g, int height) = 0;
+
+    /** Loads a factory program as the user's own step (one undo step) and names it in the
+        jar with the pulse: what a style button or the menu's preset steps do. */
+    void loadProgram (int program);
 };
 } // namespace pelmoria

@@ -1,6 +1,7 @@
 #include "Backside.h"
 
 #include "analysis/BlenderVisualizer.h"
+#include "analysis/visualizer/JarGeometry.h"
 #include "core/dsp/FrequencyBands.h"
 #include "core/FrequencyRanges.h"
 #include "core/settings/ParameterIDs.h"
@@ -117,7 +118,7 @@ void Backside::resized()
     const int w = getWidth(), h = getHeight();
 
     if (visualizer != nullptr)
-        visualizer->setBounds (30, -12, 530, 324);
+        visualizer->setBounds (jar::backBounds());
 
     const int W = std::max (w - 20, 0), H = std::max (h - 20, 0);
     const int blockHeight = std::min (H, 320);

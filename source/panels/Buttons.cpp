@@ -1,6 +1,6 @@
 #include "Buttons.h"
 
-#include "Knobs.h"
+#include "core/FrequencyRanges.h"
 
 namespace pelmoria
 {

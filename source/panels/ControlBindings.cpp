@@ -1,23 +1,15 @@
 #include "ControlBindings.h"
 
-#include "Knobs.h"
 #include "core/dsp/FrequencyBands.h"
+#include "core/dsp/FrequencyText.h"
 #include "core/settings/ParameterIDs.h"
 #include "core/Processor.h"
+#include "editor/PluginView.h"
 
 #include <algorithm>
 
 namespace pelmoria
 {
-namespace
-{
-void referIfDifferent (juce::Value& value, const juce::Value& source)
-{
-    if (! value.refersToSameSourceAs (source))
-        value.referTo (source);
-}
-} // namespace
-
 ControlBindings::ControlBindings (ViewHost& h) : host (h) {}
 
 ControlBindings::~ControlBindings() = default;
@@ -128,8 +120,7 @@ juce::String ControlBindings::captionFor (const juce::RangedAudioParameter& para
         if (band < 1 || band > ts::dsp::numFrequencyBands)
             return {};
 
-        const auto f = formatFrequency (ts::dsp::frequencyBands[(size_t) band - 1]);
-        const auto hz = f.endsWith ("k") ? f.dropLastCharacters (1) + " kHz" : f + " Hz";
+        const auto hz = frequencyText (ts::dsp::frequencyBands[(size_t) band - 1]).withUnit();
         return "Band " + juce::String (band) + juce::String::fromUTF8 (" \xc2\xb7 ") + hz + "  " + signedText + " dB";
     }
 

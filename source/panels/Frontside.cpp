@@ -1,6 +1,7 @@
 #include "Frontside.h"
 
 #include "analysis/BlenderVisualizer.h"
+#include "analysis/visualizer/JarGeometry.h"
 #include "core/FrequencyRanges.h"
 #include "core/settings/ParameterIDs.h"
 #include "core/Processor.h"
@@ -163,7 +164,7 @@ void Frontside::resized()
     const int w = std::max (W - 20, 0), h = std::max (H - 20, 0);
 
     if (visualizer != nullptr)
-        visualizer->setBounds (68, -12, 530, 324);
+        visualizer->setBounds (jar::frontBounds());
 
     if (dial != nullptr)
         dial->setBounds (312, h - 204, dialSize, dialSize);
@@ -220,8 +221,7 @@ void Frontside::mouseDown (const juce::MouseEvent& event)
 //==============================================================================
 juce::String Frontside::selectedRangeId()
 {
-    const int selector = (int) dialSelection.getValue();
-    return juce::isPositiveAndBelow (selector, 3) ? juce::String (ids::rangeDials[selector]) : juce::String();
+    return rangeDialId ((int) dialSelection.getValue());
 }
 
 void Frontside::bindControls()
@@ -244,9 +244,7 @@ void Frontside::rebuildDial()
     dial = std::make_unique<Dial> (*this);
     dial->setRange (-6.0, 6.0, 0.01);
     bindings.bind (*dial, selectedRangeId());
-
-    const auto id = selectedRangeId();
-    dial->setTooltip (id.isNotEmpty() ? dialTooltip (rangeName ((int) dialSelection.getValue())) : dialTooltip ({}));
+    dial->setTooltip (dialTooltip (rangeName ((int) dialSelection.getValue())));
 
     addAndMakeVisible (*dial);
     resized();
@@ -271,11 +269,6 @@ void Frontside::rebindToState()
 
 void Frontside::pickStyle (int buttonIndex)
 {
-    const auto program = psets::pickRandomProgram (styleButtonGroups[juce::jlimit (0, 5, buttonIndex)]);
-    host.beginUserAction();
-    processor.setCurrentProgram (program);
-
-    if (visualizer != nullptr)
-        visualizer->triggerPulse (psets::presetName (program));
+    host.loadProgram (psets::pickRandomProgram (styleButtonGroups[juce::jlimit (0, 5, buttonIndex)]));
 }
 } // namespace pelmoria

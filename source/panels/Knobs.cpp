@@ -1,5 +1,7 @@
 #include "Knobs.h"
 
+#include "core/FrequencyRanges.h"
+#include "core/dsp/FrequencyText.h"
 
 namespace pelmoria
 {
@@ -112,25 +114,6 @@ void FreqRangeDial::mouseDown (const juce::MouseEvent& event)
 
 juce::String formatFrequency (float frequencyHz)
 {
-    if (frequencyHz < 1000.0f)
-        return juce::String (juce::roundToInt (frequencyHz));
-
-    const float k = frequencyHz / 1000.0f;
-
-    if (k < 10.0f)
-        return juce::String ((float) juce::roundToInt (k * 10.0f) / 10.0f, 1) + "k";
-
-    return juce::String (juce::roundToInt (k)) + "k";
-}
-
-juce::String rangeName (int index)
-{
-    switch (index)
-    {
-        case 0: return "Lows";
-        case 1: return "Mids";
-        case 2: return "Highs";
-        default: return {};
-    }
+    return frequencyText (frequencyHz).shortForm();
 }
 } // namespace pelmoria

@@ -50,7 +50,4 @@ public:
 
 /** A band frequency as the back panel prints it: "20", "992", "1.3k", "11k". */
 juce::String formatFrequency (float frequencyHz);
-
-/** "Lows", "Mids" or "Highs" for range 0, 1, 2; empty for anything else. */
-juce::String rangeName (int index);
 } // namespace pelmoria

@@ -28,7 +28,7 @@ juce::Image snapshot (bool back)
     if (back)
         editor->toggleView();
 
-    editor->getVisualizer()->hue = 0.08f;
+    editor->getVisualizer()->setHue (0.08f);
     return editor->createComponentSnapshot (editor->getLocalBounds(), true);
 }
 

@@ -268,7 +268,7 @@ TEST_F (PanelTest, StyleButtonsLoadAProgramOfTheirGroupAndNameIt)
     const int program = processor->getCurrentProgram();
     EXPECT_GE (program, 0);
     EXPECT_LE (program, 129);
-    EXPECT_GT (editor->getVisualizer()->pulse, 0.5f);
+    EXPECT_GT (editor->getVisualizer()->getPulse(), 0.5f);
     EXPECT_FALSE (editor->getVisualizer()->getCaption().isEmpty());
 }
 
@@ -297,8 +297,8 @@ TEST_F (PanelTest, TurboMirrorsOnTheFrontFollowTheParameters)
     front();
     setParameter (*processor, ids::turboDrive, 11.0f);
     runMessageLoop (200);
-    EXPECT_FLOAT_EQ (editor->getVisualizer()->turboAmount, 1.0f) << "even while turbo is off";
-    EXPECT_FALSE (editor->getVisualizer()->turboActive);
+    EXPECT_FLOAT_EQ (editor->getVisualizer()->getTurboAmount(), 1.0f) << "even while turbo is off";
+    EXPECT_FALSE (editor->getVisualizer()->isTurboActive());
 }
 
 namespace

@@ -24,7 +24,7 @@ struct BubbleRange
 
 void expectBubblesWithin (const BlenderVisualizer& v, const BubbleRange& r)
 {
-    for (const auto& b : v.bubbles)
+    for (const auto& b : v.getBubbles())
     {
         EXPECT_GE (b.y, r.yMin); EXPECT_LE (b.y, r.yMax);
         EXPECT_GE (b.speed, r.speedMin); EXPECT_LE (b.speed, r.speedMax);
@@ -56,39 +56,39 @@ TEST (BlenderVisualizer, BubblesFollowTheSignal)
     // The first frame with signal fills the jar with 30 bubbles whose tops start at or
     // above the top of the jar.
     v.renderVisualization (signalFrame);
-    ASSERT_EQ (v.bubbles.size(), BlenderVisualizer::maxBubbles);
+    ASSERT_EQ (v.getBubbles().size(), BlenderVisualizer::maxBubbles);
     expectBubblesWithin (v, { -1.0f, 0.0f, 0.002f, 0.007f, 0.02f, 0.09f });
 
     // The second moves every one of them to the band just below the bottom.
     v.renderVisualization (signalFrame);
-    ASSERT_EQ (v.bubbles.size(), BlenderVisualizer::maxBubbles);
+    ASSERT_EQ (v.getBubbles().size(), BlenderVisualizer::maxBubbles);
     expectBubblesWithin (v, { 1.0f, 1.2f, 0.001f, 0.005f, 0.015f, 0.045f });
 
     // Silence spawns nothing; the bubbles under way keep rising and vanish at the top.
-    const auto before = v.bubbles;
+    const auto before = v.getBubbles();
     v.renderVisualization (silentFrame);
-    ASSERT_EQ (v.bubbles.size(), before.size());
+    ASSERT_EQ (v.getBubbles().size(), before.size());
 
     for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_FLOAT_EQ (v.bubbles[i].y, before[i].y - before[i].speed);
+        EXPECT_FLOAT_EQ (v.getBubbles()[i].y, before[i].y - before[i].speed);
 
-    for (int frame = 0; frame < 2000 && ! v.bubbles.empty(); ++frame)
+    for (int frame = 0; frame < 2000 && ! v.getBubbles().empty(); ++frame)
         v.renderVisualization (silentFrame);
 
-    EXPECT_TRUE (v.bubbles.empty());
+    EXPECT_TRUE (v.getBubbles().empty());
 }
 
 TEST (BlenderVisualizer, SilenceOnAnEmptyJarSpawnsNothing)
 {
     BlenderVisualizer v (nullptr);
     v.renderVisualization (silentFrame);
-    EXPECT_TRUE (v.bubbles.empty());
+    EXPECT_TRUE (v.getBubbles().empty());
 
     // A magnitude at the threshold is still silence; just above it is signal.
     v.renderVisualization (frameWith (0.0001f));
-    EXPECT_TRUE (v.bubbles.empty());
+    EXPECT_TRUE (v.getBubbles().empty());
     v.renderVisualization (frameWith (-0.00011f));
-    EXPECT_EQ (v.bubbles.size(), BlenderVisualizer::maxBubbles);
+    EXPECT_EQ (v.getBubbles().size(), BlenderVisualizer::maxBubbles);
 }
 
 TEST (BlenderVisualizer, TurboSpeedsTheBubblesUp)
@@ -99,12 +99,18 @@ TEST (BlenderVisualizer, TurboSpeedsTheBubblesUp)
                            Case { true, 0.5f, 2.0f }, Case { true, 1.0f, 3.0f } })
     {
         BlenderVisualizer v (nullptr);
-        v.turboActive = c.active;
-        v.turboAmount = c.amount;
-        v.bubbles.push_back ({ 0.5f, 0.8f, 0.01f, 0.03f, 1.0f });
+        v.setTurbo (c.active, c.amount);
+
+        // Two frames with signal: the jar fills, then every bubble starts below the bottom.
+        v.renderVisualization (signalFrame);
+        v.renderVisualization (signalFrame);
+        const auto before = v.getBubbles();
         v.renderVisualization (signalFrame);
 
-        EXPECT_NEAR (v.bubbles[0].y, 0.8f - 0.01f * c.factor, 1.0e-6f) << c.active << " " << c.amount;
+        ASSERT_EQ (v.getBubbles().size(), before.size());
+
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_NEAR (v.getBubbles()[i].y, before[i].y - before[i].speed * c.factor, 1.0e-6f) << c.active << " " << c.amount;
     }
 }
 
@@ -112,13 +118,13 @@ TEST (BlenderVisualizer, PulseFadesWithTheFramesAndCarriesItsCaption)
 {
     BlenderVisualizer v (nullptr);
     v.triggerPulse ("EDM_Kick_Punchy_Attack");
-    EXPECT_EQ (v.pulse, 1.0f);
+    EXPECT_EQ (v.getPulse(), 1.0f);
     EXPECT_EQ (v.getCaption(), "EDM_Kick_Punchy_Attack");
 
     for (int i = 0; i < 20; ++i)
         v.renderVisualization (silentFrame);
 
-    EXPECT_LE (v.pulse, 0.0001f);
+    EXPECT_LE (v.getPulse(), 0.0001f);
     EXPECT_EQ (v.getCaption(), "EDM_Kick_Punchy_Attack") << "the caption outlasts the flash, to be read";
 
     for (int i = 0; i < 80; ++i)
@@ -132,7 +138,7 @@ TEST (BlenderVisualizer, PulseFadesWithoutAudioToo)
     BlenderVisualizer v (nullptr);
     v.triggerPulse();
     test::runMessageLoop (1500);
-    EXPECT_LE (v.pulse, 0.0001f);
+    EXPECT_LE (v.getPulse(), 0.0001f);
 }
 
 TEST (BlenderVisualizer, RightClicksGoToTheParentLeftClicksNowhere)
@@ -163,7 +169,7 @@ TEST (BlenderVisualizer, RegistersWithItsFeedForItsLifetime)
             feed.pushSample (0.5f);
 
         feed.timerCallback();
-        EXPECT_EQ (v.bubbles.size(), BlenderVisualizer::maxBubbles);
+        EXPECT_EQ (v.getBubbles().size(), BlenderVisualizer::maxBubbles);
     }
 
     for (int i = 0; i <= VizData::fftSize; ++i)
@@ -183,5 +189,5 @@ TEST (BlenderVisualizer, PaintsTheLiquidOnlyInsideTheJar)
     EXPECT_EQ (image.getPixelAt (5, 5).getAlpha(), 0) << "outside the inner area";
     EXPECT_EQ (image.getPixelAt (60, 280).getAlpha(), 0) << "outside the narrowing bottom of the jar";
     EXPECT_GT (image.getPixelAt (265, 160).getAlpha(), 150) << "the liquid";
-    EXPECT_GT (v.tint.getSaturation(), 0.5f);
+    EXPECT_GT (v.getTint().getSaturation(), 0.5f);
 }

@@ -23,6 +23,7 @@ Everything is deterministic: the wood grain uses fixed random seeds.
 import math
 import os
 import random
+import re
 import sys
 
 # --------------------------------------------------------------------------
@@ -310,24 +311,40 @@ def grain_parallel(cx, cy, radius, count, seed, angle=0.0, **kw):
 # --------------------------------------------------------------------------
 # Blender faces
 # --------------------------------------------------------------------------
+JAR_GEOMETRY_H = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                              "source", "analysis", "visualizer", "JarGeometry.h")
+
+
+def read_jar_geometry(path=JAR_GEOMETRY_H):
+    """The jar's numbers as the plug-in has them: every
+    `inline constexpr int|float name = number;` line of JarGeometry.h."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    pattern = r"inline constexpr (int|float) (\w+) = (-?[0-9.]+)f?;"
+    return {name: int(value) if kind == "int" else float(value)
+            for kind, name, value in re.findall(pattern, text)}
+
+
 # Liquid area of the visualiser, in panel coordinates: the visualiser is
-# 530 x 324 at (vx, -12); its jar is the trapezoid of its inner 80 %.
-LIQ_TOP = -12 + 0.1 * 324                 # 20.4
-LIQ_BOTTOM = LIQ_TOP + 0.8 * 324          # 279.6
-LIQ_SLOPE = 24.0 / (LIQ_BOTTOM - LIQ_TOP)  # inward step per pixel of height
+# JAR["width"] x JAR["height"] at (x, JAR["top"]); its jar is the trapezoid of
+# its inner area, JAR["taper"] narrower on each side at the bottom.
+JAR = read_jar_geometry()
+LIQ_TOP = JAR["top"] + JAR["inset"] * JAR["height"]          # 20.4
+LIQ_BOTTOM = LIQ_TOP + JAR["span"] * JAR["height"]            # 279.6
+LIQ_SLOPE = JAR["taper"] / (LIQ_BOTTOM - LIQ_TOP)  # inward step per pixel of height
 
 FACES = {
     # cx: jar centre, side: -1 handle on the left, +1 on the right,
     # cb: centre of the motor base.
-    "front": dict(vis_x=68, side=-1, cb=332),
-    "back": dict(vis_x=30, side=+1, cb=298),
+    "front": dict(vis_x=JAR["frontX"], side=-1, cb=332),
+    "back": dict(vis_x=JAR["backX"], side=+1, cb=298),
 }
 
 
 class Jar:
     def __init__(self, vis_x):
-        self.x0 = vis_x + 0.1 * 530
-        self.x1 = self.x0 + 0.8 * 530
+        self.x0 = vis_x + JAR["inset"] * JAR["width"]
+        self.x1 = self.x0 + JAR["span"] * JAR["width"]
         self.cx = (self.x0 + self.x1) / 2
 
     def xl(self, y):

@@ -2,6 +2,7 @@
 
 #include "core/settings/ParameterIDs.h"
 #include "core/dsp/FrequencyBands.h"
+#include "core/dsp/FrequencyText.h"
 
 #include <iostream>
 #include <map>
@@ -22,7 +23,7 @@ void printFit (const blend::Fit& fit)
     for (int k = 0; k < blend::numBands; ++k)
     {
         const auto f = ts::dsp::frequencyBands[(size_t) k];
-        const auto hz = f < 1000.0f ? juce::String (juce::roundToInt (f)) + " Hz" : juce::String (f / 1000.0f, 1) + " kHz";
+        const auto hz = frequencyText (f, KiloDecimals::always).withUnit();
         std::cout << "  " << ids::bandLevel (k) << "  " << hz.paddedLeft (' ', 8) << "  "
                   << (levelText (fit.levels[(size_t) k]) + " dB").paddedLeft (' ', 9) << "\n";
     }

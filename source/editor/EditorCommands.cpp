@@ -1,0 +1,269 @@
+#include "Editor.h"
+
+#include "analysis/BlenderVisualizer.h"
+#include "core/settings/ParameterIDs.h"
+#include "core/Parameters.h"
+#include "core/SettingsDocument.h"
+#include "presets/PresetCatalogue.h"
+
+// What the editor's menu and keys do: presets, compare slots, reset, settings files,
+// blend to a reference and the About screen.
+
+namespace pelmoria
+{
+namespace
+{
+juce::String quoted (const juce::File& file)
+{
+    return juce::String::fromUTF8 ("\xe2\x80\x9c") + file.getFileName() + juce::String::fromUTF8 ("\xe2\x80\x9d");
+}
+
+/** What the jar says while a blend reads its reference or listens; empty otherwise. */
+juce::String blendStatusLine (const BlendSession::Status& blend)
+{
+    switch (blend.stage)
+    {
+        case BlendSession::Stage::readingReference:
+            return "Blend: reading the reference " + juce::String (juce::roundToInt (100.0 * blend.progress)) + " %";
+
+        case BlendSession::Stage::listening:
+            return blend.canApply()
+                       ? "Blend ready: Apply Blend in the menu (" + juce::String ((int) blend.secondsHeard) + " s heard)"
+                       : "Blend: listening, " + juce::String ((int) blend.secondsHeard) + " s of "
+                             + juce::String ((int) BlendSession::secondsNeeded) + " heard";
+
+        case BlendSession::Stage::failed:
+        case BlendSession::Stage::idle:
+            break;
+    }
+
+    return {};
+}
+} // namespace
+
+void Editor::switchCompareSlot (int slot)
+{
+    const auto target = slot < 0 ? 1 - processor.compare.liveSlot() : slot;
+
+    if (target == processor.compare.liveSlot())
+        return;
+
+    beginUserAction();
+    processor.compare.makeLive (target);
+
+    if (visualizer != nullptr)
+        visualizer->triggerPulse ("Settings " + CompareSlots::letter (target));
+}
+
+void Editor::copyCompareSlot (int from, int to)
+{
+    beginUserAction();
+    processor.compare.copy (from, to);
+    noticeBanner.show ("Copied settings " + CompareSlots::letter (from) + " to " + CompareSlots::letter (to) + ".",
+                       NoticeBanner::Kind::info);
+}
+
+void Editor::stepPreset (int step)
+{
+    loadProgram (psets::programInStyle (processor.getCurrentProgram(), step));
+}
+
+void Editor::resetToDefaults()
+{
+    beginUserAction();
+
+    for (auto* parameter : processor.getParameters())
+    {
+        if (dynamic_cast<TheDialSelectorParameter*> (parameter) != nullptr)
+            continue;
+
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    }
+
+    // The tree takes host-set values in lazily; take them in now, into this undo step.
+    processor.state.copyState();
+}
+
+//==============================================================================
+// Settings files
+void Editor::chooseFileAndSaveSettings()
+{
+    const auto start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Pelmoria Settings.xml");
+    fileChooser = std::make_unique<juce::FileChooser> ("Save Pelmoria settings", start, "*.xml");
+
+    juce::Component::SafePointer<Editor> safeThis (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [safeThis] (const juce::FileChooser& chooser)
+                              {
+                                  const auto file = chooser.getResult();
+
+                                  if (safeThis != nullptr && file != juce::File())
+                                      safeThis->saveSettingsTo (file.hasFileExtension ("xml") ? file : file.withFileExtension ("xml"));
+                              });
+}
+
+void Editor::chooseFileAndLoadSettings()
+{
+    const auto start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    fileChooser = std::make_unique<juce::FileChooser> ("Load Pelmoria settings", start, "*.xml");
+
+    juce::Component::SafePointer<Editor> safeThis (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safeThis] (const juce::FileChooser& chooser)
+                              {
+                                  const auto file = chooser.getResult();
+
+                                  if (safeThis != nullptr && file != juce::File())
+                                      safeThis->loadSettingsFrom (file);
+                              });
+}
+
+bool Editor::saveSettingsTo (const juce::File& file)
+{
+    if (const auto error = settings::saveToFile (processor, file); error.isNotEmpty())
+    {
+        noticeBanner.show ("Could not save the settings to " + quoted (file) + ": " + error + ".", NoticeBanner::Kind::error);
+        return false;
+    }
+
+    noticeBanner.show ("Saved the settings to " + quoted (file) + ".", NoticeBanner::Kind::info);
+    return true;
+}
+
+bool Editor::loadSettingsFrom (const juce::File& file)
+{
+    beginUserAction();
+
+    if (const auto error = settings::loadFromFile (processor, file); error.isNotEmpty())
+    {
+        noticeBanner.show ("Could not load " + quoted (file) + ": " + error + ". Nothing was changed.",
+                           NoticeBanner::Kind::error);
+        return false;
+    }
+
+    noticeBanner.show ("Loaded the settings from " + quoted (file) + ".", NoticeBanner::Kind::info);
+    return true;
+}
+
+//==============================================================================
+// Blend to a reference: the session runs in the processor; a timer follows it into the
+// jar, and a failure into the banner.
+void Editor::chooseReferenceAndStartBlend()
+{
+    const auto start = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    fileChooser = std::make_unique<juce::FileChooser> ("Blend to a reference: choose one or more reference recordings", start,
+                                                       "*.wav;*.wave;*.aif;*.aiff;*.flac;*.ogg");
+
+    juce::Component::SafePointer<Editor> safeThis (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::canSelectMultipleItems,
+                              [safeThis] (const juce::FileChooser& chooser)
+                              {
+                                  if (safeThis != nullptr && ! chooser.getResults().isEmpty())
+                                      safeThis->startBlend (chooser.getResults());
+                              });
+}
+
+void Editor::startBlend (const juce::Array<juce::File>& references)
+{
+    processor.blendSession.start (references, processor.getSampleRate());
+    timerCallback();
+    startTimerHz (4);
+}
+
+void Editor::applyBlend()
+{
+    const auto fit = processor.blendSession.fit();
+
+    if (! fit.succeeded())
+    {
+        noticeBanner.show ("Could not blend to the reference: " + fit.problem + ".", NoticeBanner::Kind::error);
+        return;
+    }
+
+    beginUserAction();
+
+    for (int k = 0; k < Processor::numBands; ++k)
+    {
+        if (auto* parameter = processor.state.getParameter (ids::bandLevel (k)))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (fit.levels[(size_t) k]));
+            parameter->endChangeGesture();
+        }
+    }
+
+    // The tree takes host-set values in lazily; take them in now, into this undo step.
+    processor.state.copyState();
+    cancelBlend();
+
+    if (visualizer != nullptr)
+        visualizer->triggerPulse ("Blended to the reference");
+}
+
+void Editor::cancelBlend()
+{
+    processor.blendSession.cancel();
+    stopTimer();
+
+    if (visualizer != nullptr)
+        visualizer->setStatus ({});
+}
+
+void Editor::timerCallback()
+{
+    const auto blend = processor.blendSession.getStatus();
+
+    if (blend.stage == BlendSession::Stage::failed)
+    {
+        noticeBanner.show ("Could not blend to the reference: " + blend.problem + ".", NoticeBanner::Kind::error);
+        processor.blendSession.cancel();
+        stopTimer();
+    }
+    else if (blend.stage == BlendSession::Stage::idle)
+    {
+        stopTimer();
+    }
+
+    if (visualizer != nullptr)
+        visualizer->setStatus (blendStatusLine (blend));
+}
+
+//==============================================================================
+void Editor::showAboutOverlay (bool show)
+{
+    if (show)
+    {
+        if (aboutOverlay != nullptr)
+            return;
+
+        aboutOverlay = std::make_unique<AboutOverlay>();
+        juce::Component::SafePointer<Editor> safeThis (this);
+        aboutOverlay->onClose = [safeThis]
+        {
+            if (safeThis != nullptr)
+                safeThis->showAboutOverlay (false);
+        };
+
+        content.addAndMakeVisible (*aboutOverlay);
+        aboutOverlay->toFront (true);
+        aboutOverlay->setBounds (content.getLocalBounds());
+        aboutOverlay->grabKeyboardFocus();
+        aboutOverlay->fadeIn();
+        return;
+    }
+
+    if (aboutOverlay == nullptr)
+        return;
+
+    juce::Component::SafePointer<Editor> safeThis (this);
+    juce::Component::SafePointer<AboutOverlay> overlay (aboutOverlay.get());
+
+    aboutOverlay->fadeOut ([safeThis, overlay]
+    {
+        if (safeThis != nullptr && overlay != nullptr && safeThis->aboutOverlay.get() == overlay.getComponent())
+            safeThis->aboutOverlay.reset();
+    });
+}
+} // namespace pelmoria

@@ -1,0 +1,193 @@
+#include "Editor.h"
+
+#include "core/FrequencyRanges.h"
+#include "core/settings/ParameterIDs.h"
+
+// The editor's input: the mouse on the editor itself, the keys, and the context menu.
+
+namespace pelmoria
+{
+namespace
+{
+constexpr float rangeKeyStep = 0.25f;
+} // namespace
+
+void Editor::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        showContextMenu (event.getScreenPosition());
+    else
+        grabKeyboardFocus();
+}
+
+//==============================================================================
+bool Editor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
+        return false;
+
+    const int code = key.getKeyCode();
+
+    const auto setSelector = [this] (int range)
+    {
+        beginUserAction();
+        processor.state.getParameterAsValue (ids::dialSelector) = range;
+    };
+
+    const auto nudgeRange = [this] (float delta)
+    {
+        const auto selector = (int) processor.state.getParameterAsValue (ids::dialSelector).getValue();
+        auto* parameter = processor.state.getParameter (rangeDialId (selector));
+
+        if (parameter == nullptr)
+            return;
+
+        auto value = processor.currentRangeValue();
+        beginUserAction();
+        const auto& range = parameter->getNormalisableRange();
+        value = range.snapToLegalValue ((float) value.getValue() + delta);
+    };
+
+    if (code == 's') { setSelector (0); return true; }
+    if (code == 'd') { setSelector (1); return true; }
+    if (code == 'f') { setSelector (2); return true; }
+
+    if (code == juce::KeyPress::upKey)   { nudgeRange (rangeKeyStep); return true; }
+    if (code == juce::KeyPress::downKey) { nudgeRange (-rangeKeyStep); return true; }
+
+    if (code == 'v' || code == 'V' || code == 'k' || code == 'K')
+    {
+        viewToggleButton.triggerClick();
+        return true;
+    }
+
+    if (code == 't')
+    {
+        beginUserAction();
+        auto enabled = processor.state.getParameterAsValue (ids::turboEnabled);
+        enabled = ! (bool) enabled.getValue();
+        return true;
+    }
+
+    if (code == 'c' || code == 'C')
+    {
+        switchCompareSlot (-1);
+        return true;
+    }
+
+    if (code == '[' || code == ']')
+    {
+        stepPreset (code == ']' ? 1 : -1);
+        return true;
+    }
+
+    if (code == 'z' || code == 'Z')
+    {
+        processor.undoManager.undo();
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+juce::PopupMenu Editor::buildContextMenu()
+{
+    juce::PopupMenu presets, viewMenu, menu;
+    presets.setLookAndFeel (&style.getObject());
+    viewMenu.setLookAndFeel (&style.getObject());
+    menu.setLookAndFeel (&style.getObject());
+
+    presets.addItem (saveXmlItem, "Save XML");
+    presets.addItem (loadXmlItem, "Load XML");
+    presets.addSeparator();
+    presets.addItem (previousPresetItem, "Previous Preset");
+    presets.addItem (nextPresetItem, "Next Preset");
+    presets.addSeparator();
+    const auto blend = processor.blendSession.getStatus();
+    presets.addItem (blendItem, juce::String::fromUTF8 ("Blend to Reference\xe2\x80\xa6"));
+    presets.addItem (applyBlendItem, "Apply Blend", blend.canApply());
+    presets.addItem (cancelBlendItem, "Cancel Blend", blend.isActive());
+    presets.addSeparator();
+    presets.addItem (resetItem, "Reset to Default");
+
+    viewMenu.addItem (toggleViewItem, "Toggle Front/Back View");
+    viewMenu.addItem (showResponseCurveItem, "Show Response Curve", true, userSettings.showResponseCurve);
+
+    juce::PopupMenu sizeMenu;
+    sizeMenu.setLookAndFeel (&style.getObject());
+
+    for (size_t i = 0; i < UserSettings::sizesOffered.size(); ++i)
+    {
+        const auto percent = UserSettings::sizesOffered[i];
+        sizeMenu.addItem (firstSizeItem + (int) i, juce::String (percent) + " %", true, percent == userSettings.sizePercent);
+    }
+
+    viewMenu.addSubMenu ("Size", sizeMenu);
+
+    juce::PopupMenu compareMenu;
+    compareMenu.setLookAndFeel (&style.getObject());
+    const auto live = processor.compare.liveSlot();
+    compareMenu.addItem (compareAItem, "A", true, live == 0);
+    compareMenu.addItem (compareBItem, "B", true, live == 1);
+    compareMenu.addSeparator();
+    compareMenu.addItem (copyAToBItem, "Copy A to B");
+    compareMenu.addItem (copyBToAItem, "Copy B to A");
+
+    menu.addItem (aboutItem, "About Pelmoria");
+    menu.addSeparator();
+    menu.addSubMenu ("Presets", presets);
+    menu.addSubMenu ("View", viewMenu);
+    menu.addSubMenu ("Compare", compareMenu);
+    menu.addSeparator();
+    menu.addItem (undoItem, "Undo");
+    menu.addItem (redoItem, "Redo", processor.undoManager.canRedo());
+    return menu;
+}
+
+void Editor::showContextMenu (const juce::Point<int>& screenPosition)
+{
+    auto menu = buildContextMenu();
+    juce::Component::SafePointer<Editor> safeThis (this);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
+                        [safeThis] (int result)
+                        {
+                            if (safeThis != nullptr)
+                                safeThis->handleMenuResult (result);
+                        });
+}
+
+void Editor::handleMenuResult (int result)
+{
+    if (result >= firstSizeItem && result < firstSizeItem + (int) UserSettings::sizesOffered.size())
+    {
+        setSizePercent (UserSettings::sizesOffered[(size_t) (result - firstSizeItem)]);
+        return;
+    }
+
+    switch (result)
+    {
+        case aboutItem:      showAboutOverlay (true); break;
+        case saveXmlItem:    chooseFileAndSaveSettings(); break;
+        case loadXmlItem:    chooseFileAndLoadSettings(); break;
+        case resetItem:      resetToDefaults(); break;
+        case compareAItem:   switchCompareSlot (0); break;
+        case compareBItem:   switchCompareSlot (1); break;
+        case copyAToBItem:   copyCompareSlot (0, 1); break;
+        case copyBToAItem:   copyCompareSlot (1, 0); break;
+        case previousPresetItem: stepPreset (-1); break;
+        case nextPresetItem:     stepPreset (1); break;
+        case blendItem:          chooseReferenceAndStartBlend(); break;
+        case applyBlendItem:     applyBlend(); break;
+        case cancelBlendItem:    cancelBlend(); break;
+        case toggleViewItem: toggleView(); break;
+        case showResponseCurveItem: setResponseCurveShown (! userSettings.showResponseCurve); break;
+        case undoItem:       processor.undoManager.undo(); break;
+        case redoItem:       processor.undoManager.redo(); break;
+        default:             break;
+    }
+}
+} // namespace pelmoria

@@ -1,0 +1,264 @@
+#include "ProgramSwitcher.h"
+
+#include "core/settings/ParameterIDs.h"
+#include "SettingsDocument.h"
+
+#include <memory>
+
+namespace pelmoria
+{
+namespace
+{
+// Runs a job on the message thread and waits for it. The job is taken up there, or given up
+// by the waiting thread once the message thread has not come to it in time, never both; a
+// job given up does nothing when its message arrives, so it may outlive whatever it refers to.
+bool runOnMessageThread (std::function<void()> job, int timeoutMs)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager())
+    {
+        job();
+        return true;
+    }
+
+    struct Handover
+    {
+        enum Phase { waiting, taken, givenUp };
+        std::atomic<int> phase { waiting };
+        juce::WaitableEvent done;
+    };
+
+    const auto handover = std::make_shared<Handover>();
+
+    const bool posted = juce::MessageManager::callAsync ([handover, job = std::move (job)]
+    {
+        auto expected = (int) Handover::waiting;
+
+        if (! handover->phase.compare_exchange_strong (expected, Handover::taken))
+            return;
+
+        job();
+        handover->done.signal();
+    });
+
+    if (! posted)
+        return false;
+
+    if (handover->done.wait (timeoutMs))
+        return true;
+
+    auto expected = (int) Handover::waiting;
+
+    if (handover->phase.compare_exchange_strong (expected, Handover::givenUp))
+        return false;
+
+    // The message thread is running the job: it finishes it.
+    handover->done.wait (-1);
+    return true;
+}
+} // namespace
+
+ProgramSwitcher::ProgramSwitcher (juce::AudioProcessorValueTreeState& s, int programs, DocumentSource source, Installer installer)
+    : state (s), numPrograms (programs), documents (std::move (source)), installTree (std::move (installer))
+{
+    for (auto* parameter : state.processor.getParameters())
+        parameter->addListener (this);
+
+    startTimer (30);
+}
+
+ProgramSwitcher::~ProgramSwitcher()
+{
+    stopTimer();
+
+    for (auto* parameter : state.processor.getParameters())
+        parameter->removeListener (this);
+}
+
+int ProgramSwitcher::getCurrentProgram() const noexcept
+{
+    return juce::jlimit (0, numPrograms - 1, currentProgram.load());
+}
+
+ProgramSwitcher::AudioBlock::AudioBlock (ProgramSwitcher& s) noexcept : switcher (s)
+{
+    switcher.audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+}
+
+ProgramSwitcher::AudioBlock::~AudioBlock()
+{
+    switcher.audioThread.store (nullptr, std::memory_order_relaxed);
+}
+
+bool ProgramSwitcher::isAudioThread() const noexcept
+{
+    return audioThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId();
+}
+
+void ProgramSwitcher::select (int index)
+{
+    index = juce::jlimit (0, numPrograms - 1, index);
+
+    if (index == currentProgram.load())
+        return;
+
+    currentProgram.store (index);
+
+    // The audio thread must never wait: its change is left to the timer, as is the change
+    // of a thread that finds the message thread busy for long.
+    if (isAudioThread() || ! installOnMessageThread (index))
+        request (index);
+}
+
+bool ProgramSwitcher::installOnMessageThread (int index)
+{
+    return runOnMessageThread ([this, index]
+    {
+        const std::lock_guard<std::recursive_mutex> lock (programLock);
+
+        // A newer change has come meanwhile: that one counts.
+        if (index != currentProgram.load())
+            return;
+
+        discardPending();
+        install (index);
+    }, programChangeWaitMs);
+}
+
+void ProgramSwitcher::install (int index)
+{
+    const std::lock_guard<std::recursive_mutex> lock (programLock);
+    juce::ValueTree tree;
+
+    if (const auto cached = programCache.find (index); cached != programCache.end())
+    {
+        tree = cached->second;
+    }
+    else
+    {
+        const auto* document = documents != nullptr ? documents (index) : nullptr;
+
+        if (document == nullptr)
+            return;
+
+        const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (document));
+
+        if (xml == nullptr)
+            return;
+
+        tree = juce::ValueTree::fromXml (*xml);
+        programCache[index] = tree;
+    }
+
+    if (tree.isValid() && tree.hasType (ids::stateType))
+        installTree (tree);
+}
+
+void ProgramSwitcher::request (int index) noexcept
+{
+    laterChanges.store (0);
+    pending.store (index);
+}
+
+void ProgramSwitcher::parameterValueChanged (int parameterIndex, float newValue)
+{
+    // Any thread. Only what comes after a request and is not the program's own counts.
+    const auto thisThread = juce::Thread::getCurrentThreadId();
+    const auto installing = installingThread.load();
+
+    if (installing == thisThread || (pending.load() < 0 && installing == nullptr))
+        return;
+
+    if (! juce::isPositiveAndBelow (parameterIndex, maxParameters))
+        return;
+
+    laterValues[(size_t) parameterIndex].store (newValue);
+    laterChanges.fetch_or (std::uint32_t { 1 } << parameterIndex);
+}
+
+void ProgramSwitcher::timerCallback()
+{
+    installPending();
+}
+
+void ProgramSwitcher::installPendingNow()
+{
+    if (isPending())
+        runOnMessageThread ([this] { installPending(); }, programChangeWaitMs);
+}
+
+void ProgramSwitcher::installPending()
+{
+    // Taking the request and installing it are one step for a state being saved on
+    // another thread: it sees the request still waiting or the program in place.
+    const std::lock_guard<std::recursive_mutex> lock (programLock);
+
+    if (pending.load() < 0)
+        return;
+
+    installingThread.store (juce::Thread::getCurrentThreadId());
+    const auto index = pending.exchange (-1);
+
+    // Only the newest request counts, and only while it is still the current program.
+    if (index >= 0 && index == currentProgram.load())
+        install (index);
+
+    // Values set after the request are newer than the program: they stay.
+    const auto later = laterChanges.exchange (0);
+    const auto& parameters = state.processor.getParameters();
+
+    for (int i = 0; i < juce::jmin (maxParameters, parameters.size()); ++i)
+        if ((later & (std::uint32_t { 1 } << i)) != 0)
+            parameters[i]->setValueNotifyingHost (laterValues[(size_t) i].load());
+
+    installingThread.store (nullptr);
+}
+
+void ProgramSwitcher::replaceState (int program, const std::function<void()>& replace)
+{
+    const std::lock_guard<std::recursive_mutex> lock (programLock);
+    discardPending();
+
+    if (program >= 0)
+        currentProgram.store (juce::jlimit (0, numPrograms - 1, program));
+
+    replace();
+}
+
+std::unique_ptr<juce::XmlElement> ProgramSwitcher::createStateDocument()
+{
+    // Hosts save right after selecting a program, and a program change left to the timer
+    // may not be installed yet: the state must hold it all the same. On the message thread
+    // it is installed now; elsewhere the document is made from the program's text and the
+    // current values, leaving the tree to the message thread.
+    const std::lock_guard<std::recursive_mutex> lock (programLock);
+    const auto waiting = pending.load();
+
+    if (waiting >= 0 && waiting == currentProgram.load())
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            discardPending();
+            install (waiting);
+        }
+        else if (const auto cached = programCache.find (waiting); cached != programCache.end())
+        {
+            // A program visited before comes back with the edits made then. Its tree is
+            // touched only while installed, and if it is installed the live state is it.
+            if (cached->second != state.state)
+            {
+                auto tree = cached->second.createCopy();
+                settings::addCurrentValues (state.processor, tree);
+                return tree.createXml();
+            }
+        }
+        else if (auto document = settings::createProgramDocument (state.processor, documents != nullptr ? documents (waiting) : nullptr))
+        {
+            return document;
+        }
+    }
+
+    return settings::createDocument (state);
+}
+} // namespace pelmoria

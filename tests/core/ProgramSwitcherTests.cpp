@@ -202,7 +202,9 @@ TEST (ProgramSwitcher, ParsesOnceAndInstallsTheCachedTreeItself)
         EXPECT_EQ (s.installs - before, c.installed ? 1 : 0);
 
         if (c.installed)
+        {
             EXPECT_EQ (s.processor.state.state, s.switcher->getProgramCache().at (c.current));
+        }
     }
 
     EXPECT_EQ (s.switcher->getProgramCache().size(), 3u);

@@ -60,7 +60,9 @@ bool runOnMessageThread (std::function<void()> job, int timeoutMs)
 } // namespace
 
 ProgramSwitcher::ProgramSwitcher (juce::AudioProcessorValueTreeState& s, int programs, DocumentSource source, Installer installer)
-    : state (s), numPrograms (programs), documents (std::move (source)), installTree (std::move (installer))
+    : state (s), numPrograms (programs), documents (std::move (source)), installTree (std::move (installer)),
+      numParameters (s.processor.getParameters().size()),
+      laterChanges (std::make_unique<LaterChange[]> ((size_t) numParameters))
 {
     for (auto* parameter : state.processor.getParameters())
         parameter->addListener (this);
@@ -157,7 +159,9 @@ void ProgramSwitcher::install (int index)
 
 void ProgramSwitcher::request (int index) noexcept
 {
-    laterChanges.store (0);
+    for (int i = 0; i < numParameters; ++i)
+        laterChanges[(size_t) i].set.store (false);
+
     pending.store (index);
 }
 
@@ -170,11 +174,12 @@ void ProgramSwitcher::parameterValueChanged (int parameterIndex, float newValue)
     if (installing == thisThread || (pending.load() < 0 && installing == nullptr))
         return;
 
-    if (! juce::isPositiveAndBelow (parameterIndex, maxParameters))
+    if (! juce::isPositiveAndBelow (parameterIndex, numParameters))
         return;
 
-    laterValues[(size_t) parameterIndex].store (newValue);
-    laterChanges.fetch_or (std::uint32_t { 1 } << parameterIndex);
+    auto& change = laterChanges[(size_t) parameterIndex];
+    change.value.store (newValue);
+    change.set.store (true);
 }
 
 void ProgramSwitcher::timerCallback()
@@ -205,12 +210,11 @@ void ProgramSwitcher::installPending()
         install (index);
 
     // Values set after the request are newer than the program: they stay.
-    const auto later = laterChanges.exchange (0);
     const auto& parameters = state.processor.getParameters();
 
-    for (int i = 0; i < juce::jmin (maxParameters, parameters.size()); ++i)
-        if ((later & (std::uint32_t { 1 } << i)) != 0)
-            parameters[i]->setValueNotifyingHost (laterValues[(size_t) i].load());
+    for (int i = 0; i < juce::jmin (numParameters, parameters.size()); ++i)
+        if (laterChanges[(size_t) i].set.exchange (false))
+            parameters[i]->setValueNotifyingHost (laterChanges[(size_t) i].value.load());
 
     installingThread.store (nullptr);
 }

@@ -2,10 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
-#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -88,8 +87,6 @@ public:
     };
 
 private:
-    static constexpr int maxParameters = 32;
-
     bool isAudioThread() const noexcept;
     bool installOnMessageThread (int index);
     void request (int index) noexcept;
@@ -117,9 +114,15 @@ private:
     // A program change waiting for the message thread's timer (-1: none).
     std::atomic<int> pending { -1 };
 
-    // Parameters set since the request (one bit each) and the values they were set to.
-    std::atomic<std::uint32_t> laterChanges { 0 };
-    std::array<std::atomic<float>, maxParameters> laterValues {};
+    // Each parameter set since the request, with the value it was set to, by parameter index.
+    struct LaterChange
+    {
+        std::atomic<bool> set { false };
+        std::atomic<float> value { 0.0f };
+    };
+
+    const int numParameters;
+    const std::unique_ptr<LaterChange[]> laterChanges;
 
     // The thread installing a waiting program; its own parameter sets are the program's.
     std::atomic<juce::Thread::ThreadID> installingThread { nullptr };

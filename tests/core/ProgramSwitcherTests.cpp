@@ -1,4 +1,4 @@
-// The program switcher on its own: a small processor of three parameters and four programs,
+// The program switcher on its own: a small processor of plain parameters and four programs,
 // program changes asked for from the message thread, a host's worker thread and the audio
 // thread inside a block.
 
@@ -16,25 +16,32 @@ using namespace pelmoria;
 
 namespace
 {
-// Program 0 sets a, program 1 sets a and b, program 2 is not XML, program 3 is not a
-// settings document.
+// Program 0 sets a, program 1 sets a, b and the last parameter, program 2 is not XML,
+// program 3 is not a settings document.
 const char* const programTexts[] {
     R"(<Pelmoria><PARAM id="a" value="1"/></Pelmoria>)",
-    R"(<Pelmoria><PARAM id="a" value="2"/><PARAM id="b" value="3"/></Pelmoria>)",
+    R"(<Pelmoria><PARAM id="a" value="2"/><PARAM id="b" value="3"/><PARAM id="last" value="3"/></Pelmoria>)",
     "<Pelmoria><PARAM",
     R"(<Other><PARAM id="a" value="4"/></Other>)",
 };
 
-class ThreeParameters : public juce::AudioProcessor
+// Parameters a, b and c, more unnamed ones, and "last": more than fit in a machine word.
+class SomeParameters : public juce::AudioProcessor
 {
 public:
-    ThreeParameters() : state (*this, nullptr, "Pelmoria", layout()) {}
+    SomeParameters() : state (*this, nullptr, "Pelmoria", layout()) {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout()
     {
+        juce::StringArray ids { "a", "b", "c" };
+
+        for (int i = 0; i < 70; ++i)
+            ids.add ("p" + juce::String (i));
+
+        ids.add ("last");
         juce::AudioProcessorValueTreeState::ParameterLayout result;
 
-        for (const char* id : { "a", "b", "c" })
+        for (const auto& id : ids)
             result.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id,
                                                                      juce::NormalisableRange<float> (0.0f, 10.0f, 0.5f), 0.0f));
         return result;
@@ -48,7 +55,7 @@ public:
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
-    const juce::String getName() const override { return "ThreeParameters"; }
+    const juce::String getName() const override { return "SomeParameters"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     using juce::AudioProcessor::processBlock;
@@ -71,7 +78,7 @@ public:
 
 struct Switching
 {
-    ThreeParameters processor;
+    SomeParameters processor;
     std::atomic<int> installs { 0 };
     std::atomic<juce::Thread::ThreadID> installedOn { nullptr };
 
@@ -229,6 +236,7 @@ TEST (ProgramSwitcher, AWaitingChangeLosesToWhatComesAfterIt)
             const ProgramSwitcher::AudioBlock block { *s.switcher };
             s.switcher->select (1);
             s.processor.set ("a", 7.0f);
+            s.processor.set ("last", 8.0f);
         });
 
         if (c.replaceState)
@@ -237,6 +245,7 @@ TEST (ProgramSwitcher, AWaitingChangeLosesToWhatComesAfterIt)
         pelmoria::test::runMessageLoop (100);
         EXPECT_FALSE (s.switcher->isPending());
         EXPECT_EQ (s.processor.value ("a"), 7.0f);
+        EXPECT_EQ (s.processor.value ("last"), 8.0f);
         EXPECT_EQ (s.processor.value ("b"), c.replaceState ? 0.0f : 3.0f);
         EXPECT_EQ (s.switcher->getCurrentProgram(), c.replaceState ? 0 : 1);
     }

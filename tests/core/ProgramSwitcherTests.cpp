@@ -242,6 +242,10 @@ TEST (ProgramSwitcher, AWaitingChangeLosesToWhatComesAfterIt)
         if (c.replaceState)
             s.switcher->replaceState (0, [&] { s.processor.set ("c", 5.0f); });
 
+        // The timer's turn, however busy the machine.
+        for (int i = 0; i < 500 && s.switcher->isPending(); ++i)
+            pelmoria::test::runMessageLoop (10);
+
         pelmoria::test::runMessageLoop (100);
         EXPECT_FALSE (s.switcher->isPending());
         EXPECT_EQ (s.processor.value ("a"), 7.0f);

@@ -1,64 +1,11 @@
 #include "ProgramSwitcher.h"
 
 #include "core/settings/ParameterIDs.h"
+#include "MessageThreadHold.h"
 #include "SettingsDocument.h"
-
-#include <memory>
 
 namespace pelmoria
 {
-namespace
-{
-// Runs a job on the message thread and waits for it. The job is taken up there, or given up
-// by the waiting thread once the message thread has not come to it in time, never both; a
-// job given up does nothing when its message arrives, so it may outlive whatever it refers to.
-bool runOnMessageThread (std::function<void()> job, int timeoutMs)
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (mm == nullptr || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager())
-    {
-        job();
-        return true;
-    }
-
-    struct Handover
-    {
-        enum Phase { waiting, taken, givenUp };
-        std::atomic<int> phase { waiting };
-        juce::WaitableEvent done;
-    };
-
-    const auto handover = std::make_shared<Handover>();
-
-    const bool posted = juce::MessageManager::callAsync ([handover, job = std::move (job)]
-    {
-        auto expected = (int) Handover::waiting;
-
-        if (! handover->phase.compare_exchange_strong (expected, Handover::taken))
-            return;
-
-        job();
-        handover->done.signal();
-    });
-
-    if (! posted)
-        return false;
-
-    if (handover->done.wait (timeoutMs))
-        return true;
-
-    auto expected = (int) Handover::waiting;
-
-    if (handover->phase.compare_exchange_strong (expected, Handover::givenUp))
-        return false;
-
-    // The message thread is running the job: it finishes it.
-    handover->done.wait (-1);
-    return true;
-}
-} // namespace
-
 ProgramSwitcher::ProgramSwitcher (juce::AudioProcessorValueTreeState& s, int programs, DocumentSource source, Installer installer)
     : state (s), numPrograms (programs), documents (std::move (source)), installTree (std::move (installer)),
       numParameters (s.processor.getParameters().size()),
@@ -109,23 +56,29 @@ void ProgramSwitcher::select (int index)
 
     // The audio thread must never wait: its change is left to the timer, as is the change
     // of a thread that finds the message thread busy for long.
-    if (isAudioThread() || ! installOnMessageThread (index))
+    if (isAudioThread() || ! installNow (index))
         request (index);
 }
 
-bool ProgramSwitcher::installOnMessageThread (int index)
+bool ProgramSwitcher::installNow (int index)
 {
-    return runOnMessageThread ([this, index]
+    // Off the message thread the parameter tree, its listeners and an open editor's
+    // re-binding are touched only while the message thread is held between messages.
+    MessageThreadHold hold;
+
+    if (! hold.holdOffMessageThread (programChangeWaitMs))
+        return false;
+
+    const std::lock_guard<std::recursive_mutex> lock (programLock);
+
+    // A newer change has come meanwhile: that one counts.
+    if (index == currentProgram.load())
     {
-        const std::lock_guard<std::recursive_mutex> lock (programLock);
-
-        // A newer change has come meanwhile: that one counts.
-        if (index != currentProgram.load())
-            return;
-
         discardPending();
         install (index);
-    }, programChangeWaitMs);
+    }
+
+    return true;
 }
 
 void ProgramSwitcher::install (int index)
@@ -189,8 +142,13 @@ void ProgramSwitcher::timerCallback()
 
 void ProgramSwitcher::installPendingNow()
 {
-    if (isPending())
-        runOnMessageThread ([this] { installPending(); }, programChangeWaitMs);
+    if (! isPending())
+        return;
+
+    MessageThreadHold hold;
+
+    if (hold.holdOffMessageThread (programChangeWaitMs))
+        installPending();
 }
 
 void ProgramSwitcher::installPending()

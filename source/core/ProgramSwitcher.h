@@ -14,13 +14,12 @@ namespace pelmoria
 
     A program's settings document is parsed once and its tree kept in the program cache; the
     cached tree itself becomes the parameter state when the program is installed. A program
-    change lands before `select` returns, installed on the message thread (which the calling
-    thread hands it to and waits for), so whatever the caller does next comes after it and
-    plug-in wrappers pass every value on as the host's own edit. Only a change that arrives
-    on the audio thread while it processes a block (see `AudioBlock`), or one whose thread
-    cannot reach the message thread in time, waits for the message thread's timer; then the
-    last change wins: a parameter set on any thread after the request keeps its value when
-    the program lands. */
+    change lands before `select` returns, on the calling thread (off the message thread with
+    the message thread held between messages), so whatever the caller does next comes after
+    it. Only a change that arrives on the audio thread while it processes a block (see
+    `AudioBlock`), or one whose thread cannot hold the message thread in time, waits for the
+    message thread's timer; then the last change wins: a parameter set on any thread after
+    the request keeps its value when the program lands. */
 class ProgramSwitcher : private juce::Timer,
                         private juce::AudioProcessorParameter::Listener
 {
@@ -31,8 +30,8 @@ public:
     /** Installs a tree as the parameter state (shared, not copied). Message thread. */
     using Installer = std::function<void (const juce::ValueTree& tree)>;
 
-    /** How long a thread waits for the message thread to take up a program change before
-        it leaves the change to the timer. */
+    /** How long a thread waits to hold the message thread for a program change before it
+        leaves the change to the timer. */
     static constexpr int programChangeWaitMs = 250;
 
     ProgramSwitcher (juce::AudioProcessorValueTreeState& state, int numPrograms, DocumentSource documents, Installer install);
@@ -56,8 +55,8 @@ public:
     /** Whether a program change is waiting for the message thread. */
     bool isPending() const noexcept { return pending.load() >= 0; }
 
-    /** Installs a waiting program change now, on the message thread; gives up if the
-        message thread cannot be reached in time. Not the audio thread. */
+    /** Installs a waiting program change now, with the message thread held; gives up if it
+        cannot be held in time. Not the audio thread. */
     void installPendingNow();
 
     /** Replaces the whole state: under the program lock, a waiting program change is
@@ -88,7 +87,7 @@ public:
 
 private:
     bool isAudioThread() const noexcept;
-    bool installOnMessageThread (int index);
+    bool installNow (int index);
     void request (int index) noexcept;
     void installPending();
 

@@ -81,6 +81,7 @@ struct Switching
     SomeParameters processor;
     std::atomic<int> installs { 0 };
     std::atomic<juce::Thread::ThreadID> installedOn { nullptr };
+    std::atomic<bool> messageThreadHeld { false }; // the message thread, or held by the installer
 
     std::unique_ptr<ProgramSwitcher> switcher = std::make_unique<ProgramSwitcher> (
         processor.state, 4,
@@ -92,6 +93,8 @@ struct Switching
             settings::addCurrentValues (processor, installed);
             processor.state.replaceState (installed);
             installedOn = juce::Thread::getCurrentThreadId();
+            auto* mm = juce::MessageManager::getInstance();
+            messageThreadHeld = mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager();
             ++installs;
         });
 };
@@ -120,7 +123,7 @@ struct WhereCase
 {
     const char* name;
     Caller caller;
-    bool landsBeforeSelectReturns;
+    bool landsBeforeSelectReturns; // on the calling thread; else later, on the message thread
 };
 
 class WhereAChangeLands : public testing::TestWithParam<WhereCase> {};
@@ -132,9 +135,11 @@ TEST_P (WhereAChangeLands, AndOnWhichThread)
     Switching s;
     const auto messageThread = juce::Thread::getCurrentThreadId();
     int installsWhenSelectReturned = -1;
+    juce::Thread::ThreadID caller = nullptr;
 
     const auto select = [&]
     {
+        caller = juce::Thread::getCurrentThreadId();
         s.switcher->select (1);
         installsWhenSelectReturned = s.installs;
     };
@@ -170,12 +175,13 @@ TEST_P (WhereAChangeLands, AndOnWhichThread)
     EXPECT_EQ (installsWhenSelectReturned, c.landsBeforeSelectReturns ? 1 : 0);
     EXPECT_EQ (s.switcher->isPending(), ! c.landsBeforeSelectReturns);
 
-    // Either way it lands once, on the message thread.
-    for (int i = 0; i < 100 && s.installs == 0; ++i)
+    // Either way it lands once, with the message thread held.
+    for (int i = 0; i < 500 && s.installs == 0; ++i)
         pelmoria::test::runMessageLoop (10);
 
     EXPECT_EQ (s.installs.load(), 1);
-    EXPECT_EQ (s.installedOn.load(), messageThread);
+    EXPECT_EQ (s.installedOn.load(), c.landsBeforeSelectReturns ? caller : messageThread);
+    EXPECT_TRUE (s.messageThreadHeld.load());
     EXPECT_FALSE (s.switcher->isPending());
     EXPECT_EQ (s.processor.value ("a"), 2.0f);
     EXPECT_EQ (s.processor.value ("b"), 3.0f);
@@ -287,8 +293,8 @@ TEST (ProgramSwitcher, AStateSavedWhileAChangeWaitsHoldsTheProgram)
     }
 }
 
-// A change whose thread gave up waiting leaves a message behind; the switcher may be gone
-// when the message thread comes to it.
+// A change whose thread gave up waiting for the message thread leaves a message behind; the
+// switcher may be gone when the message thread comes to it.
 TEST (ProgramSwitcher, AChangeGivenUpOnOutlivesNothing)
 {
     Switching s;

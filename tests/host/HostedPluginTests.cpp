@@ -592,7 +592,8 @@ TEST_P (HostedPlugin, AStateRestoredAfterAProgramFromAWorkerThreadHoldsEveryValu
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
-    // JUCE's LV2 host learns what the plug-in's values are from the next block.
+    // JUCE's LV2 host hands its own changes over, and learns what the plug-in's values
+    // are, in the next block.
     const auto learn = [&]
     {
         if (isLv2)
@@ -620,6 +621,7 @@ TEST_P (HostedPlugin, AStateRestoredAfterAProgramFromAWorkerThreadHoldsEveryValu
         auto* p = host::findParameter (*plugin, names[k]);
         ASSERT_NE (p, nullptr) << names[k];
         p->setValueNotifyingHost (std::fmod (expected[(size_t) k] + 0.25f + 0.5f * random.nextFloat(), 1.0f));
+        learn();
         plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
         learn();
         EXPECT_NEAR (p->getValue(), expected[(size_t) k], 0.002f) << names[k] << " right after the restore";

@@ -607,6 +607,10 @@ TEST_P (HostedPlugin, AStateRestoredAfterAProgramFromAWorkerThreadHoldsEveryValu
     const auto index = hostIndexOf (*plugin, highPass.program);
     ASSERT_GE (index, 0);
 
+    // The message thread has processed audio before (as in JUCE's hosting, and a validator).
+    buffer.clear();
+    plugin->processBlock (buffer, midi);
+
     std::thread worker ([&] { plugin->setCurrentProgram (index); });
     worker.join();
 

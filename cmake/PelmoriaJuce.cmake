@@ -122,19 +122,21 @@ endfunction()
 # read far outside the chunk), the LV2 wrapper the decoded size at the head of its base64
 # text (a damaged one makes it allocate any amount, or throw). The wrappers are built from
 # a copy of the installed module with cmake/juce-7.0.5-plugin-client-state-bounds.patch
-# applied at configure time; the installed JUCE stays untouched. A JUCE checkout named by
+# applied at configure time; the installed JUCE stays untouched. The same copy carries
+# cmake/juce-7.0.5-plugin-client-program-edits.patch: a program the host selects through the
+# VST3 controller's program parameter is passed on to the host as edits at once, on the
+# host's thread, so the host's view of every parameter follows the program. A JUCE checkout named by
 # PELMORIA_JUCE_DIR is patched the same way when the patch applies to it, and built as it
 # is otherwise (with a warning).
 option(PELMORIA_PATCH_JUCE_PLUGIN_CLIENT "Build the plug-in wrappers from a copy of JUCE's module with Pelmoria's state bounds checks" ON)
 
-# Copies a JUCE module folder into `patched` with a patch applied. The copy is patched in a
+# Copies a JUCE module folder into `patched` with patches applied (`patch_names`, a list,
+# in order). The copy is patched in a
 # staging folder first and only files whose content differs are copied over, so that
 # re-configuring rebuilds nothing. Sets `result_var` to TRUE when the patched copy is there;
 # a patch that does not apply stops the configuration for the installed JUCE, and is left
 # out with a warning (`what` names what is then built unpatched) for a JUCE checkout.
-function(_pelmoria_patched_module_copy module_dir patch_name patched what result_var)
-    set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${patch_name}")
-    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+function(_pelmoria_patched_module_copy module_dir patch_names patched what result_var)
     set(${result_var} FALSE PARENT_SCOPE)
 
     set(staging "${CMAKE_BINARY_DIR}/juce-patch-staging")
@@ -142,24 +144,30 @@ function(_pelmoria_patched_module_copy module_dir patch_name patched what result
     file(COPY "${module_dir}" DESTINATION "${staging}")
 
     find_program(PELMORIA_PATCH_EXECUTABLE patch REQUIRED)
-    execute_process(
-        COMMAND "${PELMORIA_PATCH_EXECUTABLE}" -p1 --forward --batch --silent -i "${patch_file}"
-        WORKING_DIRECTORY "${staging}"
-        RESULT_VARIABLE result
-        OUTPUT_VARIABLE output
-        ERROR_VARIABLE output)
 
-    if(NOT result EQUAL 0)
-        file(REMOVE_RECURSE "${staging}")
-        set(message "cmake/${patch_name} does not apply to ${module_dir}:\n${output}")
+    foreach(patch_name IN LISTS patch_names)
+        set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${patch_name}")
+        set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
 
-        if(PELMORIA_SYSTEM_JUCE)
-            message(FATAL_ERROR "${message}")
+        execute_process(
+            COMMAND "${PELMORIA_PATCH_EXECUTABLE}" -p1 --forward --batch --silent -i "${patch_file}"
+            WORKING_DIRECTORY "${staging}"
+            RESULT_VARIABLE result
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+
+        if(NOT result EQUAL 0)
+            file(REMOVE_RECURSE "${staging}")
+            set(message "cmake/${patch_name} does not apply to ${module_dir}:\n${output}")
+
+            if(PELMORIA_SYSTEM_JUCE)
+                message(FATAL_ERROR "${message}")
+            endif()
+
+            message(WARNING "${message}\nBuilding ${what} from the unpatched checkout.")
+            return()
         endif()
-
-        message(WARNING "${message}\nBuilding ${what} from the unpatched checkout.")
-        return()
-    endif()
+    endforeach()
 
     file(GLOB_RECURSE staged RELATIVE "${staging}" "${staging}/*")
 
@@ -178,7 +186,8 @@ function(_pelmoria_patch_plugin_client)
     get_filename_component(module_dir "${vst3_source}" DIRECTORY)
 
     set(patched "${CMAKE_BINARY_DIR}/juce-patched")
-    _pelmoria_patched_module_copy("${module_dir}" juce-7.0.5-plugin-client-state-bounds.patch "${patched}"
+    _pelmoria_patched_module_copy("${module_dir}"
+        "juce-7.0.5-plugin-client-state-bounds.patch;juce-7.0.5-plugin-client-program-edits.patch" "${patched}"
         "the plug-in wrappers" applied)
 
     if(NOT applied)
@@ -194,7 +203,7 @@ function(_pelmoria_patch_plugin_client)
     endforeach()
 
     set_property(GLOBAL PROPERTY PELMORIA_PATCHED_JUCE_MODULES "${patched}")
-    message(STATUS "Plug-in wrappers built from ${patched}/juce_audio_plugin_client (state bounds checks)")
+    message(STATUS "Plug-in wrappers built from ${patched}/juce_audio_plugin_client (state bounds checks, program edits)")
 endfunction()
 
 # Makes the plug-in's wrapper targets (created by juce_add_plugin) find every header of the

@@ -5,7 +5,6 @@
 #include "presets/PresetCatalogue.h"
 
 #include <cmath>
-#include <thread>
 
 namespace pelmoria
 {
@@ -34,32 +33,6 @@ Processor::~Processor()
 
     for (auto& p : dialParameters)
         p.store (nullptr);
-}
-
-bool Processor::MessageThreadHold::holdOffMessageThread (int timeoutMs)
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (mm == nullptr || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager())
-        return true;
-
-    juce::WaitableEvent attemptOver;
-    std::thread watchdog ([&]
-    {
-        if (! attemptOver.wait (timeoutMs))
-            lock.abort();
-    });
-
-    held = lock.tryEnter();
-    attemptOver.signal();
-    watchdog.join();
-    return held;
-}
-
-Processor::MessageThreadHold::~MessageThreadHold()
-{
-    if (held)
-        lock.exit();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLayout()
@@ -123,24 +96,13 @@ void Processor::releaseResources()
 {
     // Playback has stopped: a program change still waiting lands now rather than behind
     // the host's back later (a host often tears the plug-in down next).
-    if (deferredProgramChange.pendingIndex() < 0)
-        return;
-
-    MessageThreadHold hold;
-
-    if (hold.holdOffMessageThread (programChangeWaitMs))
-        deferredProgramChange.installPending();
-}
-
-bool Processor::isAudioThread() const noexcept
-{
-    return audioThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId();
+    programs.installPendingNow();
 }
 
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
-    audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    const ProgramSwitcher::AudioBlock inBlock { programs };
 
     blendCapture.push (buffer);
     processBands (buffer);
@@ -165,139 +127,14 @@ bool Processor::hasEditor() const { return true; }
 //==============================================================================
 int Processor::getNumPrograms() { return numPrograms; }
 
-int Processor::getCurrentProgram() { return juce::jlimit (0, numPrograms - 1, currentProgram.load()); }
+int Processor::getCurrentProgram() { return programs.getCurrentProgram(); }
 
-void Processor::setCurrentProgram (int index)
-{
-    index = juce::jlimit (0, numPrograms - 1, index);
-
-    if (index == currentProgram.load())
-        return;
-
-    currentProgram.store (index);
-
-    // The program lands now wherever that is safe, so whatever the host does next comes
-    // after it. Only the audio thread, which must never wait, leaves it to the message
-    // thread, and so does a thread that finds the message thread busy for long.
-    if (juce::MessageManager::existsAndIsCurrentThread() || ! isAudioThread())
-    {
-        MessageThreadHold hold;
-
-        if (hold.holdOffMessageThread (programChangeWaitMs))
-        {
-            const std::lock_guard<std::recursive_mutex> lock (programLock);
-            deferredProgramChange.cancel();
-            installProgram (index);
-            return;
-        }
-    }
-
-    deferredProgramChange.request (index);
-}
-
-void Processor::installProgram (int index)
-{
-    const std::lock_guard<std::recursive_mutex> lock (programLock);
-    juce::ValueTree tree;
-
-    if (const auto cached = programCache.find (index); cached != programCache.end())
-    {
-        tree = cached->second;
-    }
-    else
-    {
-        const auto* document = psets::presetDocument (index);
-
-        if (document == nullptr)
-            return;
-
-        const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (document));
-
-        if (xml == nullptr)
-            return;
-
-        tree = juce::ValueTree::fromXml (*xml);
-        programCache[index] = tree;
-    }
-
-    if (tree.isValid() && tree.hasType (ids::stateType))
-        settings::apply (*this, tree);
-}
+void Processor::setCurrentProgram (int index) { programs.select (index); }
 
 void Processor::stateWasReplaced()
 {
     if (auto* follower = dynamic_cast<StateFollower*> (getActiveEditor()))
         follower->rebindToState();
-}
-
-Processor::DeferredProgramChange::DeferredProgramChange (Processor& p) : owner (p)
-{
-    for (auto* parameter : owner.getParameters())
-        parameter->addListener (this);
-
-    startTimer (30);
-}
-
-Processor::DeferredProgramChange::~DeferredProgramChange()
-{
-    stopTimer();
-
-    for (auto* parameter : owner.getParameters())
-        parameter->removeListener (this);
-}
-
-void Processor::DeferredProgramChange::request (int index) noexcept
-{
-    laterChanges.store (0);
-    pending.store (index);
-}
-
-void Processor::DeferredProgramChange::parameterValueChanged (int parameterIndex, float newValue)
-{
-    // Any thread. Only what comes after a request and is not the program's own counts.
-    const auto thisThread = juce::Thread::getCurrentThreadId();
-    const auto installing = installer.load();
-
-    if (installing == thisThread || (pending.load() < 0 && installing == nullptr))
-        return;
-
-    if (! juce::isPositiveAndBelow (parameterIndex, maxParameters))
-        return;
-
-    laterValues[(size_t) parameterIndex].store (newValue);
-    laterChanges.fetch_or (std::uint32_t { 1 } << parameterIndex);
-}
-
-void Processor::DeferredProgramChange::timerCallback()
-{
-    installPending();
-}
-
-void Processor::DeferredProgramChange::installPending()
-{
-    // Taking the request and installing it are one step for a state being saved on
-    // another thread: it sees the request still waiting or the program in place.
-    const std::lock_guard<std::recursive_mutex> lock (owner.programLock);
-
-    if (pending.load() < 0)
-        return;
-
-    installer.store (juce::Thread::getCurrentThreadId());
-    const auto index = pending.exchange (-1);
-
-    // Only the newest request counts, and only while it is still the current program.
-    if (index >= 0 && index == owner.currentProgram.load())
-        owner.installProgram (index);
-
-    // Values set after the request are newer than the program: they stay.
-    const auto later = laterChanges.exchange (0);
-    const auto& parameters = owner.getParameters();
-
-    for (int i = 0; i < juce::jmin (maxParameters, parameters.size()); ++i)
-        if ((later & (std::uint32_t { 1 } << i)) != 0)
-            parameters[i]->setValueNotifyingHost (laterValues[(size_t) i].load());
-
-    installer.store (nullptr);
 }
 
 const juce::String Processor::getProgramName (int index) { return psets::programName (index); }
@@ -306,43 +143,7 @@ void Processor::changeProgramName (int, const juce::String&) {}
 
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // Hosts save right after selecting a program, and a program selected off the message
-    // thread may not be installed yet: the state must hold it all the same. On the message
-    // thread it is installed now; elsewhere (never the audio thread) the document is made
-    // from the program's text and the current values, leaving the tree to the message thread.
-    const std::lock_guard<std::recursive_mutex> lock (programLock);
-    std::unique_ptr<juce::XmlElement> document;
-    const auto pending = deferredProgramChange.pendingIndex();
-
-    if (pending >= 0 && pending == currentProgram.load())
-    {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-        {
-            deferredProgramChange.cancel();
-            installProgram (pending);
-        }
-        else
-        {
-            if (const auto cached = programCache.find (pending); cached != programCache.end())
-            {
-                // A program visited before comes back with the edits made then. Its tree is
-                // touched only while installed, and if it is installed the live state is it.
-                if (cached->second != state.state)
-                {
-                    auto tree = cached->second.createCopy();
-                    settings::addCurrentValues (*this, tree);
-                    document = tree.createXml();
-                }
-            }
-            else
-            {
-                document = settings::createProgramDocument (*this, psets::presetDocument (pending));
-            }
-        }
-    }
-
-    if (document == nullptr)
-        document = settings::createDocument (state);
+    const auto document = programs.createStateDocument();
 
     if (document == nullptr)
         return;
@@ -360,28 +161,12 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     auto read = settings::read (data, (size_t) sizeInBytes, state);
-    auto& document = read.document;
 
-    if (document == nullptr)
+    if (read.document == nullptr)
         return;
 
-    const int program = read.program >= 0 ? juce::jlimit (0, numPrograms - 1, read.program) : currentProgram.load();
-
-    const auto slots = CompareSlots::take (*document);
-    const auto tree = juce::ValueTree::fromXml (*document);
-
-    if (! tree.isValid())
-        return;
-
-    const auto install = [&]
-    {
-        // The state is newer than any program change still waiting for the message thread.
-        const std::lock_guard<std::recursive_mutex> programGuard (programLock);
-        deferredProgramChange.cancel();
-        currentProgram.store (program);
-        compare.restore (slots);
-        settings::apply (*this, tree);
-    };
+    const int program = read.program >= 0 ? read.program : getCurrentProgram();
+    const auto install = [&] { settings::install (*this, *read.document, program, settings::SlotsAbsent::reset); };
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {

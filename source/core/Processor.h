@@ -3,7 +3,10 @@
 #include "CompareSlots.h"
 #include "core/dsp/FilterBank.h"
 #include "FrequencyRanges.h"
+#include "MessageThreadHold.h"
 #include "Parameters.h"
+#include "ProgramSwitcher.h"
+#include "SettingsDocument.h"
 #include "core/settings/SettingsRead.h"
 #include "core/dsp/TurboState.h"
 #include "analysis/BlendSession.h"
@@ -14,9 +17,6 @@
 
 #include <array>
 #include <atomic>
-#include <cstdint>
-#include <mutex>
-#include <unordered_map>
 
 namespace pelmoria
 {
@@ -37,44 +37,15 @@ class Processor : public juce::AudioProcessor
     // while the message thread runs this processor's timers (the parameter tree's flush
     // into the undo history, a waiting program change). The destructor keeps the message
     // thread out from its first line until every member is gone.
-    class MessageThreadHold
-    {
-    public:
-        MessageThreadHold() = default;
-        ~MessageThreadHold();
-
-        /** Off the message thread, waits until the message thread is between messages and
-            keeps it there; gives up after a while (a host that blocks its message thread
-            while it tears the plug-in down elsewhere must not hang). Returns whether this
-            thread may now touch what belongs to the message thread: it is held, it is
-            the message thread (or has it locked already), or there is none. */
-        bool holdOffMessageThread (int timeoutMs);
-
-    private:
-        juce::MessageManager::Lock lock;
-        bool held = false;
-        JUCE_DECLARE_NON_COPYABLE (MessageThreadHold)
-    };
-
     MessageThreadHold destructionHold;
 
 public:
     static constexpr int numBands = FilterBank::numBands;
     static constexpr int numPrograms = psets::numPresets;
 
-    /** Gains closer to 1 than this count as unity; no level goes below the floor. */
-    static constexpr float unityTolerance = FilterBank::unityTolerance;
-    static constexpr float gainFloor = FilterBank::gainFloor;
-
-    /** The band stage's timing, as FilterBank defines it. */
+    /** FilterBank's glide and ring-out times. */
     static constexpr double glideSeconds = FilterBank::glideSeconds;
-    static constexpr int glideSegment = FilterBank::glideSegment;
-    static constexpr float ringOutLevel = FilterBank::ringOutLevel;
     static constexpr double ringOutSeconds = FilterBank::ringOutSeconds;
-
-    /** How long a program change off the message thread waits for the message thread
-        before it leaves the program to it. */
-    static constexpr int programChangeWaitMs = 250;
 
     /** Saved states larger than this are not read. */
     static constexpr int maxStateBytes = (int) settings::maxDocumentBytes;
@@ -122,14 +93,14 @@ public:
 
     /** Installs a program's document (parsed once, then cached) as the parameter
         state. Message thread. */
-    void installProgram (int index);
+    void installProgram (int index) { programs.install (index); }
 
     /** Called after the parameter tree has been replaced: an open editor re-binds. */
     void stateWasReplaced();
 
     /** Something newer than a program change still waiting for the message thread has
         replaced every value (a loaded settings file): the program change is dropped. */
-    void discardPendingProgramChange() noexcept { deferredProgramChange.cancel(); }
+    void discardPendingProgramChange() noexcept { programs.discardPending(); }
 
     /** Band stage: rebuilds the filters for a sample rate and channel count. */
     void prepareBands (double sampleRate, int numInputChannels);
@@ -146,7 +117,7 @@ public:
     int getGlideLength() const noexcept { return filterBank.getGlideLength(); }
 
     //==============================================================================
-    /** The band stage, and its bands and published gains by their own names. */
+    /** The band stage; `bands`, `bandGains` and `activeBands` are its members. */
     FilterBank filterBank;
     std::array<std::unique_ptr<EqBand>, numBands>& bands = filterBank.bands;
     std::array<std::atomic<float>, numBands>& bandGains = filterBank.bandGains;
@@ -160,8 +131,10 @@ public:
 
     /** The A/B compare slots; the live one is what the parameters hold. */
     CompareSlots compare { state, undoManager };
-    std::unordered_map<int, juce::ValueTree> programCache;
-    std::atomic<int> currentProgram { 0 };
+
+    /** The program cache and current program, and program changes from any thread. */
+    ProgramSwitcher programs { state, numPrograms, psets::presetDocument,
+                               [this] (const juce::ValueTree& tree) { settings::apply (*this, tree); } };
 
     /** The spectrum feed of the processed first channel, for the editor's visualiser. */
     std::unique_ptr<VizData> vizData;
@@ -172,54 +145,7 @@ public:
     BlendSession blendSession { blendCapture };
 
 private:
-    // Program changes that arrive on the audio thread (a host's program parameter) cannot
-    // wait for the message thread: they are handed over through one atomic and installed
-    // by this timer on the message thread. The last change wins: a parameter set on any
-    // thread after the request keeps its value when the program lands.
-    class DeferredProgramChange : private juce::Timer,
-                                  private juce::AudioProcessorParameter::Listener
-    {
-    public:
-        explicit DeferredProgramChange (Processor& owner);
-        ~DeferredProgramChange() override;
-        void request (int index) noexcept;
-        int pendingIndex() const noexcept { return pending.load(); }
-        void cancel() noexcept { pending.store (-1); }
-
-        /** Installs a waiting request now. The caller holds the message thread. */
-        void installPending();
-
-    private:
-        static constexpr int maxParameters = 32;
-
-        void timerCallback() override;
-        void parameterValueChanged (int parameterIndex, float newValue) override;
-        void parameterGestureChanged (int, bool) override {}
-
-        Processor& owner;
-        std::atomic<int> pending { -1 };
-
-        // Parameters set since the request (one bit each) and the values they were set to.
-        std::atomic<std::uint32_t> laterChanges { 0 };
-        std::array<std::atomic<float>, maxParameters> laterValues {};
-
-        // The thread installing a program; its own parameter sets are the program's.
-        std::atomic<juce::Thread::ThreadID> installer { nullptr };
-    };
-
-    /** Whether the calling thread is the one that last processed audio. */
-    bool isAudioThread() const noexcept;
-
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-
-    // The thread that ran the last block: a program change from it cannot wait.
-    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
-
-    // Guards the program cache and the swapping of the parameter tree against a state being
-    // saved from another thread while a program change waits. Never taken on the audio thread.
-    std::recursive_mutex programLock;
-
-    DeferredProgramChange deferredProgramChange { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

@@ -62,6 +62,25 @@ void apply (Processor& processor, const juce::ValueTree& tree)
     processor.stateWasReplaced();
 }
 
+bool install (Processor& processor, juce::XmlElement& document, int program, SlotsAbsent whenAbsent)
+{
+    const auto slots = CompareSlots::take (document);
+    const auto tree = juce::ValueTree::fromXml (document);
+
+    if (! tree.isValid())
+        return false;
+
+    processor.programs.replaceState (program, [&]
+    {
+        if (slots.present || whenAbsent == SlotsAbsent::reset)
+            processor.compare.restore (slots);
+
+        apply (processor, tree);
+    });
+
+    return true;
+}
+
 juce::String validate (const juce::XmlElement& document, juce::AudioProcessorValueTreeState& state)
 {
     return validate (document, [&state] (const juce::String& id) { return state.getParameter (id) != nullptr; });
@@ -105,20 +124,10 @@ juce::String loadFromFile (Processor& processor, const juce::File& file)
     if (result.document == nullptr)
         return result.error;
 
-    const auto slots = CompareSlots::take (*result.document);
-    const auto tree = juce::ValueTree::fromXml (*result.document);
-
-    if (! tree.isValid())
+    // A file saved with both slots brings both back; an older one changes the live slot.
+    if (! install (processor, *result.document, -1, SlotsAbsent::keep))
         return "it holds no settings";
 
-    // The file is newer than any program change still waiting to land.
-    processor.discardPendingProgramChange();
-
-    // A file saved with both slots brings both back; an older one changes the live slot.
-    if (slots.present)
-        processor.compare.restore (slots);
-
-    apply (processor, tree);
     return {};
 }
 } // namespace pelmoria::settings

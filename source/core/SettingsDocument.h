@@ -29,6 +29,16 @@ std::unique_ptr<juce::XmlElement> createProgramDocument (juce::AudioProcessor& p
     every band. The caller has decided the tree is acceptable. Message thread. */
 void apply (Processor& processor, const juce::ValueTree& tree);
 
+/** What installing a document that carries no compare slots does with them: back to A
+    live and B a copy of it, or as they are (the document changes the live slot). */
+enum class SlotsAbsent { reset, keep };
+
+/** Installs a document that `read` accepted as the whole state, newer than any program
+    change still waiting: the compare slots it carries, its values, and `program` as the
+    current program (unless negative). Returns false, changing nothing, when it holds no
+    settings. Message thread, or with it held. */
+bool install (Processor& processor, juce::XmlElement& document, int program, SlotsAbsent whenAbsent);
+
 /** `validate` and `read` (SettingsRead.h) against the parameters of a tree. */
 juce::String validate (const juce::XmlElement& document, juce::AudioProcessorValueTreeState& state);
 ReadResult read (const void* data, size_t sizeInBytes, juce::AudioProcessorValueTreeState& state);

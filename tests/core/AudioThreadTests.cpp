@@ -93,8 +93,8 @@ TEST (AudioThread, CounterSeesAllocations)
     EXPECT_GT (allocationCount.load(), 0);
 }
 
-// A host may send a program change from its audio thread: it is handed to the message
-// thread without parsing or allocating there.
+// A host may send a program change on its audio thread while a block is processed: it is
+// handed to the message thread without parsing or allocating there.
 TEST (AudioThread, ProgramChangeOffTheMessageThreadDoesNotAllocate)
 {
     auto p = makePrepared();
@@ -105,8 +105,10 @@ TEST (AudioThread, ProgramChangeOffTheMessageThreadDoesNotAllocate)
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
         buffer.clear();
-        p->processBlock (buffer, midi); // this is the audio thread
+        p->processBlock (buffer, midi);
 
+        // The change arrives while this thread processes a block.
+        const ProgramSwitcher::AudioBlock inBlock { p->programs };
         const CountAllocations counting;
         p->setCurrentProgram (test::highPassProgram);
         p->setCurrentProgram (test::sweepProgram);

@@ -75,10 +75,10 @@ TEST (Catalogue, EveryDocumentParsesAndInstalls)
 
         p.setCurrentProgram (i);
         EXPECT_EQ (p.getCurrentProgram(), i);
-        EXPECT_EQ (p.state.state, p.programCache.at (i)) << "installed tree is the cached one, " << i;
+        EXPECT_EQ (p.state.state, p.programs.getProgramCache().at (i)) << "installed tree is the cached one, " << i;
     }
 
-    EXPECT_EQ (p.programCache.size(), 629u);
+    EXPECT_EQ (p.programs.getProgramCache().size(), 629u);
 }
 
 TEST (Catalogue, RandomPicksStayInTheirGroup)
@@ -111,7 +111,7 @@ TEST (Programs, FreshProcessorIsAtProgramZeroAndReselectingChangesNothing)
     Processor p;
     EXPECT_EQ (p.getCurrentProgram(), 0);
     p.setCurrentProgram (0);
-    EXPECT_TRUE (p.programCache.empty());
+    EXPECT_TRUE (p.programs.getProgramCache().empty());
     EXPECT_EQ (bandLevels (p), std::vector<float> (24, 0.0f));
 }
 
@@ -210,7 +210,7 @@ namespace
 struct OrderCase
 {
     const char* name;
-    bool fromAudioThread;  // the program change comes from the thread that processes audio
+    bool fromAudioThread;  // the program change comes from the audio thread inside a block
     bool restoreState;     // then a state restore instead of a parameter set
 };
 
@@ -235,10 +235,17 @@ TEST_P (LastChangeWins, AfterAProgramChange)
         juce::MidiBuffer midi;
         buffer.clear();
 
-        if (c.fromAudioThread)
-            p->processBlock (buffer, midi);
+        p->processBlock (buffer, midi);
 
-        p->setCurrentProgram (highPassProgram);
+        if (c.fromAudioThread)
+        {
+            const ProgramSwitcher::AudioBlock inBlock { p->programs };
+            p->setCurrentProgram (highPassProgram);
+        }
+        else
+        {
+            p->setCurrentProgram (highPassProgram);
+        }
 
         if (c.restoreState)
             p->setStateInformation (saved.getData(), (int) saved.getSize());

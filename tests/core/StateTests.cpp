@@ -268,8 +268,8 @@ TEST (SavedState, FuzzedChunks)
 }
 
 // A host calls from its own threads while the message loop runs elsewhere: program
-// changes are installed later on the message thread, states are applied at once with
-// the message thread held off.
+// changes are installed by the message thread, states are applied at once with the
+// message thread held off.
 TEST (OffMessageThread, ProgramChangeAndStateRestore)
 {
     Processor a;

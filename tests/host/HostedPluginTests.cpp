@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 using namespace pelmoria;
@@ -489,12 +490,6 @@ float reportedValue (juce::AudioPluginInstance& plugin, const juce::String& id)
 // indices (the program parameter last), so the thread streams a block after each change.
 TEST_P (HostedPlugin, AChangeRightAfterAProgramChangeStays)
 {
-    // JUCE 7.0.5's VST3 host sends a parameter's value back to the plug-in from its own
-    // cache of what the plug-in reported during the program change, after the host's newer
-    // change: the order is the host's to keep there. Its LV2 host keeps it.
-    if (juce::String (GetParam().name) == "VST3")
-        GTEST_SKIP() << "JUCE's VST3 host reorders the changes";
-
     prepareStereo();
     const auto index = hostIndexOf (*plugin, highPass.program);
     ASSERT_GE (index, 0);
@@ -556,6 +551,130 @@ TEST_P (HostedPlugin, AStateRestoredRightAfterAProgramChangeStays)
     EXPECT_NEAR (reportedValue (*plugin, bandId (0)), 7.0f, 0.01f);
     EXPECT_NEAR (reportedValue (*plugin, bandId (5)), 0.0f, 0.01f) << "none of the program's levels";
     EXPECT_NEAR (reportedValue (*plugin, "mids"), -3.0f, 0.01f);
+}
+
+// What a host reads of each parameter once a program has landed: the band levels the
+// program sets and, for all else, what the parameter held before.
+namespace
+{
+std::vector<float> valuesOnceLanded (juce::AudioPluginInstance& plugin, const ProgramLevels& program, const juce::StringArray& names,
+                                     const std::vector<float>& before)
+{
+    std::vector<float> expected (before);
+
+    for (int k = 0; k < names.size(); ++k)
+        for (int b = 0; b < 24; ++b)
+            if (host::findParameter (plugin, bandId (b)) == host::findParameter (plugin, names[k]))
+                expected[(size_t) k] = (program.levels[(size_t) b] + 16.0f) / 32.0f;
+
+    return expected;
+}
+
+std::vector<float> hostValues (juce::AudioPluginInstance& plugin, const juce::StringArray& names)
+{
+    std::vector<float> values;
+
+    for (const auto& name : names)
+        values.push_back (host::findParameter (plugin, name)->getValue());
+
+    return values;
+}
+} // namespace
+
+// A host (here a validator's test thread) selects a program from a thread of its own; at once,
+// on its message thread, it takes a state and then, parameter by parameter, sets a value and
+// restores the state: every value is the restored one, and stays so.
+TEST_P (HostedPlugin, AStateRestoredAfterAProgramFromAWorkerThreadHoldsEveryValue)
+{
+    prepareStereo();
+    const bool isLv2 = juce::String (GetParam().name) == "LV2";
+    const auto names = expectedNames();
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    // JUCE's LV2 host hands its own changes over, and learns what the plug-in's values
+    // are, in the next block.
+    const auto learn = [&]
+    {
+        if (isLv2)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+        }
+    };
+
+    const auto before = hostValues (*plugin, names);
+    const auto index = hostIndexOf (*plugin, highPass.program);
+    ASSERT_GE (index, 0);
+
+    // The message thread has processed audio before (as in JUCE's hosting, and a validator).
+    buffer.clear();
+    plugin->processBlock (buffer, midi);
+
+    std::thread worker ([&] { plugin->setCurrentProgram (index); });
+    worker.join();
+
+    juce::MemoryBlock chunk;
+    plugin->getStateInformation (chunk);
+    learn();
+    const auto expected = valuesOnceLanded (*plugin, highPass, names, before);
+    juce::Random random (22);
+
+    for (int k = 0; k < names.size(); ++k)
+    {
+        auto* p = host::findParameter (*plugin, names[k]);
+        ASSERT_NE (p, nullptr) << names[k];
+        p->setValueNotifyingHost (std::fmod (expected[(size_t) k] + 0.25f + 0.5f * random.nextFloat(), 1.0f));
+        learn();
+        plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        learn();
+        EXPECT_NEAR (p->getValue(), expected[(size_t) k], 0.002f) << names[k] << " right after the restore";
+    }
+
+    test::runMessageLoop (1000);
+    learn();
+    const auto after = hostValues (*plugin, names);
+
+    for (int k = 0; k < names.size(); ++k)
+        EXPECT_NEAR (after[(size_t) k], expected[(size_t) k], 0.002f) << names[k] << " after a second";
+
+    // And the plug-in holds them itself.
+    EXPECT_NEAR (reportedValue (*plugin, bandId (0)), highPass.levels[0], 0.01f);
+    EXPECT_NEAR (reportedValue (*plugin, bandId (9)), highPass.levels[9], 0.01f);
+}
+
+// After a host selects a program on its message thread and plays on, it reads the program's
+// values back from every parameter, as numbers and as text.
+TEST_P (HostedPlugin, TheHostSeesTheValuesOfAProgramItSelected)
+{
+    prepareStereo();
+    const auto names = expectedNames();
+    const auto before = hostValues (*plugin, names);
+    const auto index = hostIndexOf (*plugin, highPass.program);
+    ASSERT_GE (index, 0);
+
+    plugin->setCurrentProgram (index);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        test::runMessageLoop (10);
+    }
+
+    EXPECT_LT (measure (100.0), -40.0) << "the program is heard";
+    const auto expected = valuesOnceLanded (*plugin, highPass, names, before);
+
+    for (int k = 0; k < names.size(); ++k)
+    {
+        auto* p = host::findParameter (*plugin, names[k]);
+        EXPECT_NEAR (p->getValue(), expected[(size_t) k], 0.002f) << names[k];
+        EXPECT_EQ (p->getCurrentValueAsText(), p->getText (expected[(size_t) k], 1024)) << names[k];
+    }
+
+    EXPECT_NEAR (host::findParameter (*plugin, bandId (0))->getCurrentValueAsText().getFloatValue(), -16.0f, 0.01f);
 }
 
 // The turbo switch holds off or on: a host's in-between value is taken as one of them, the

@@ -56,7 +56,12 @@ void TurboState::prepare (double sampleRate, int maximumBlockSize, int numChanne
     curves.assign ((size_t) std::max (0, numChannels), AntialiasedCurve());
     gains.assign ((size_t) block, 0.0f);
     weights.assign ((size_t) block, 0.0f);
-    wet.assign ((size_t) block, 0.0f);
+    spare.assign ((size_t) block, 0.0f);
+    wet.assign ((size_t) (block * std::max (0, numChannels)), 0.0f);
+    wetChannels.clear();
+
+    for (int c = 0; c < numChannels; ++c)
+        wetChannels.push_back (wet.data() + (size_t) (c * block));
 
     switchStep = 1.0f / (float) std::max (1, (int) std::floor (switchFadeSeconds * sampleRate));
     switchKnown = false;
@@ -65,8 +70,7 @@ void TurboState::prepare (double sampleRate, int maximumBlockSize, int numChanne
 
 void TurboState::startWet() noexcept
 {
-    for (int c = 0; c < oversampler.getNumChannels(); ++c)
-        oversampler.reset (c);
+    oversampler.reset();
 
     for (auto& curve : curves)
         curve.reset();
@@ -147,28 +151,40 @@ void TurboState::processMixed (juce::AudioBuffer<float>& buffer, int start, int 
     if (! wetRunning)
         startWet();
 
-    const int factor = oversampler.getFactor();
+    // The pre-gained input of every prepared channel (silence for one the block lacks),
+    // band-limited clipped in place, then mixed into the block.
+    const int prepared = oversampler.getNumChannels();
+    const int numChannels = buffer.getNumChannels();
     auto* const* channels = buffer.getArrayOfWritePointers();
 
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    for (int c = 0; c < prepared; ++c)
+    {
+        float* y = wetChannels[(size_t) c];
+
+        if (c < numChannels)
+            for (int s = 0; s < n; ++s)
+                y[s] = limited (gains[(size_t) s] * channels[c][start + s]);
+        else
+            std::fill (y, y + n, 0.0f);
+    }
+
+    oversampler.up (wetChannels.data(), n);
+
+    for (int c = 0; c < prepared; ++c)
+        curves[(size_t) c].process (oversampler.getHighRateChannel (c), n * oversampler.getFactor());
+
+    oversampler.down (wetChannels.data(), n);
+
+    for (int c = 0; c < numChannels; ++c)
     {
         float* x = channels[c] + start;
-        float* y = wet.data();
+        float* y = c < prepared ? wetChannels[(size_t) c] : spare.data();
 
-        for (int s = 0; s < n; ++s)
-            y[s] = limited (gains[(size_t) s] * x[s]);
-
-        if (c < oversampler.getNumChannels())
-        {
-            float* high = oversampler.up (c, y, n);
-            curves[(size_t) c].process (high, n * factor);
-            oversampler.down (c, y, n);
-        }
-        else
+        if (c >= prepared)
         {
             // A channel beyond the prepared ones: the curve at the host's rate.
             for (int s = 0; s < n; ++s)
-                y[s] = shape (y[s]);
+                y[s] = shape (limited (gains[(size_t) s] * x[s]));
         }
 
         if (allWet)

@@ -76,7 +76,8 @@ private:
 
     Oversampler oversampler;
     std::vector<AntialiasedCurve> curves;
-    std::vector<float> gains, weights, wet;
+    std::vector<float> gains, weights, wet, spare;
+    std::vector<float*> wetChannels; // one block of `wet` per prepared channel
 
     float switchFade = 0.0f, switchStep = 1.0f;
     bool switchKnown = false; // false until the first block after `prepare`

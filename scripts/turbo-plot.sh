@@ -31,16 +31,20 @@ else
 fi
 
 gnuplot <<PLOT
-set terminal pngcairo size 1000,520 font "Sans,11"
+set terminal pngcairo size 1000,700 font "Sans,11"
 set output "$out"
-set title "4300 Hz sine at -12 dBFS through turbo, drive 11, 48 kHz (Blackman window, 65536 points)"
-set xlabel "frequency (kHz)"
-set ylabel "level (dB, strongest bin = 0)"
+set multiplot layout 2,1 title "4300 Hz sine at -12 dBFS through turbo at drive 11, 48 kHz (Blackman window, 65536 points)"
+set ylabel "dB (strongest bin = 0)"
 set xrange [0:24]
 set yrange [-180:5]
+set ytics 20
 set grid
-set key bottom left opaque box
-plot "$work/before.dat" using (\$1/1000):2 with lines lw 1 lc rgb "#d04040" title "plain curve at 48 kHz: aliasing $before_db dB", \
-     "$work/after.dat" using (\$1/1000):2 with lines lw 1 lc rgb "#2060c0" title "band-limited (8x, antiderivative): aliasing $after_db dB"
+set key top right opaque box
+set format x ""
+plot "$work/before.dat" using (\$1/1000):2 with lines lw 1 lc rgb "#c03030" title "plain curve at the host's rate: aliasing $before_db dB"
+set format x "%g"
+set xlabel "frequency (kHz)"
+plot "$work/after.dat" using (\$1/1000):2 with lines lw 1 lc rgb "#2050b0" title "band-limited: aliasing $after_db dB"
+unset multiplot
 PLOT
 echo "$out: plain curve $before_db dB, band-limited $after_db dB"

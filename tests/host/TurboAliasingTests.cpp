@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P (Modules, TurboAliasing,
     testing::Combine (testing::Values (Module { "VST3", juce::File (PELMORIA_TEST_VST3_BUNDLE).getFullPathName() },
                                        Module { "LV2", PELMORIA_TEST_LV2_URI }),
                       testing::Values (44100.0, 48000.0, 96000.0)),
-    [] (const auto& info)
+    [] (const auto& testInfo)
     {
-        return juce::String (std::get<0> (info.param).name).toStdString() + "_"
-             + std::to_string ((int) std::get<1> (info.param));
+        return juce::String (std::get<0> (testInfo.param).name).toStdString() + "_"
+             + std::to_string ((int) std::get<1> (testInfo.param));
     });

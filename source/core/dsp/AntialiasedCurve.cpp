@@ -126,8 +126,8 @@ inline Lanes meansOf (Lanes u0, Lanes a0, Lanes h0, Lanes f0, Lanes u1, Lanes a1
     const Lanes lengthAbove = hi > k ? hi - k : zero;
     const Lanes lengthMiddle = m1 > m0 ? m1 - m0 : zero;
     const Lanes atKnee = splat<Lanes> (0.0f), lnTwo = splat<Lanes> (ln2), kneeValue = splat<Lanes> (knee);
-    const Lanes below = -outerMean (atKnee, lnTwo, kneeValue, aLo, hLo, fLo);
-    const Lanes above = outerMean (atKnee, lnTwo, kneeValue, aHi, hHi, fHi);
+    const Lanes below = any (lo < -k) ? -outerMean (atKnee, lnTwo, kneeValue, aLo, hLo, fLo) : zero;
+    const Lanes above = any (hi > k) ? outerMean (atKnee, lnTwo, kneeValue, aHi, hHi, fHi) : zero;
     const Lanes length = lengthBelow + lengthMiddle + lengthAbove;
     pieces = (lengthBelow * below + lengthMiddle * middle + lengthAbove * above) / (length > 0.0f ? length : splat<Lanes> (1.0f));
     pieces = (lo < -k) | (hi > k) ? pieces : middle;

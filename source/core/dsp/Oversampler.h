@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/dsp/HalfBandFilter.h"
+#include "HalfBandFilter.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/dsp/AntialiasedCurve.h"
-#include "core/dsp/Oversampler.h"
+#include "AntialiasedCurve.h"
+#include "Oversampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -67,24 +67,10 @@ inline T middleMean (T u0, T u1) noexcept
     return s * (1.0f / 18.0f) + (4.0f / 3.0f) * r * log1pOverZ ((u1 - u0) * r);
 }
 
-// The outer piece's mean over [a0, a1] (a = 3 (|u| - 0.7) >= 0): 1 + 0.3 (h1 - h0) / (a1 - a0);
-// close together, the mean of the ends' values.
-inline Lanes outerMean (Lanes a0, Lanes h0, Lanes f0, Lanes a1, Lanes h1, Lanes f1) noexcept
+// The outer curve 0.7 + 0.3 tanh (a) from e = e^(-2a).
+inline Lanes outerValue (Lanes e) noexcept
 {
-    const Lanes da = a1 - a0;
-    const auto near = (da < 0.0f ? -da : da) < outerQuotientFrom;
-    const Lanes quotient = 1.0f + 0.3f * (h1 - h0) / (near ? splat<Lanes> (1.0f) : da);
-    return near ? 0.5f * (f0 + f1) : quotient;
-}
-
-// The ends' values for four samples.
-inline void pointsAt (Lanes u, Lanes& a, Lanes& h, Lanes& f) noexcept
-{
-    const Lanes magnitude = u < 0.0f ? -u : u;
-    a = 3.0f * (magnitude - knee);
-    const Lanes e = expNegative (2.0f * (a > 0.0f ? a : splat<Lanes> (0.0f)));
-    h = log1pUnit (e);
-    f = 1.0f - 0.6f * e / (1.0f + e);
+    return 1.0f - 0.6f * e / (1.0f + e);
 }
 
 template <typename Mask>
@@ -93,10 +79,33 @@ inline bool any (Mask m) noexcept
     return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
 
-// The means over four lines from (u0, a0, h0, f0) to (u1, a1, h1, f1). A line on one side
+// The outer piece's mean over [a0, a1] (a = 3 (|u| - 0.7) >= 0): 1 + 0.3 (h1 - h0) / (a1 - a0);
+// close together, the mean of the ends' values (from e = e^(-2a)).
+inline Lanes outerMean (Lanes a0, Lanes h0, Lanes e0, Lanes a1, Lanes h1, Lanes e1) noexcept
+{
+    const Lanes da = a1 - a0;
+    const auto near = (da < 0.0f ? -da : da) < outerQuotientFrom;
+    const Lanes quotient = 1.0f + 0.3f * (h1 - h0) / (near ? splat<Lanes> (1.0f) : da);
+
+    if (! any (near))
+        return quotient;
+
+    return near ? 0.5f * (outerValue (e0) + outerValue (e1)) : quotient;
+}
+
+// The ends' values for four samples.
+inline void pointsAt (Lanes u, Lanes& a, Lanes& h, Lanes& e) noexcept
+{
+    const Lanes magnitude = u < 0.0f ? -u : u;
+    a = 3.0f * (magnitude - knee);
+    e = expNegative (2.0f * (a > 0.0f ? a : splat<Lanes> (0.0f)));
+    h = log1pUnit (e);
+}
+
+// The means over four lines from (u0, a0, h0, e0) to (u1, a1, h1, e1). A line on one side
 // beyond a knee takes that outer piece's mean; any other (within the knees, or crossing
 // one or both) takes the pieces' means weighted by the lengths they cover.
-inline Lanes meansOf (Lanes u0, Lanes a0, Lanes h0, Lanes f0, Lanes u1, Lanes a1, Lanes h1, Lanes f1) noexcept
+inline Lanes meansOf (Lanes u0, Lanes a0, Lanes h0, Lanes e0, Lanes u1, Lanes a1, Lanes h1, Lanes e1) noexcept
 {
     const Lanes k = splat<Lanes> (knee), zero {};
     const auto sameOuter = ((u0 > k) & (u1 > k)) | ((u0 < -k) & (u1 < -k));
@@ -104,7 +113,7 @@ inline Lanes meansOf (Lanes u0, Lanes a0, Lanes h0, Lanes f0, Lanes u1, Lanes a1
 
     if (any (sameOuter))
     {
-        const Lanes m = outerMean (a0, h0, f0, a1, h1, f1);
+        const Lanes m = outerMean (a0, h0, e0, a1, h1, e1);
         outer = u1 < 0.0f ? -m : m;
     }
 
@@ -119,15 +128,15 @@ inline Lanes meansOf (Lanes u0, Lanes a0, Lanes h0, Lanes f0, Lanes u1, Lanes a1
     if (! any (((lo < -k) | (hi > k)) & ~sameOuter))
         return sameOuter ? outer : middle;
 
-    // Crossings: the outer stretches start at the knee (a = 0, h = ln 2, f = 0.7).
-    const Lanes aLo = ordered ? a0 : a1, hLo = ordered ? h0 : h1, fLo = ordered ? f0 : f1;
-    const Lanes aHi = ordered ? a1 : a0, hHi = ordered ? h1 : h0, fHi = ordered ? f1 : f0;
+    // Crossings: the outer stretches start at the knee (a = 0, h = ln 2, e = 1).
+    const Lanes aLo = ordered ? a0 : a1, hLo = ordered ? h0 : h1, eLo = ordered ? e0 : e1;
+    const Lanes aHi = ordered ? a1 : a0, hHi = ordered ? h1 : h0, eHi = ordered ? e1 : e0;
     const Lanes lengthBelow = lo < -k ? -k - lo : zero;
     const Lanes lengthAbove = hi > k ? hi - k : zero;
     const Lanes lengthMiddle = m1 > m0 ? m1 - m0 : zero;
-    const Lanes atKnee = splat<Lanes> (0.0f), lnTwo = splat<Lanes> (ln2), kneeValue = splat<Lanes> (knee);
-    const Lanes below = any (lo < -k) ? -outerMean (atKnee, lnTwo, kneeValue, aLo, hLo, fLo) : zero;
-    const Lanes above = any (hi > k) ? outerMean (atKnee, lnTwo, kneeValue, aHi, hHi, fHi) : zero;
+    const Lanes atKnee = splat<Lanes> (0.0f), lnTwo = splat<Lanes> (ln2), eAtKnee = splat<Lanes> (1.0f);
+    const Lanes below = any (lo < -k) ? -outerMean (atKnee, lnTwo, eAtKnee, aLo, hLo, eLo) : zero;
+    const Lanes above = any (hi > k) ? outerMean (atKnee, lnTwo, eAtKnee, aHi, hHi, eHi) : zero;
     const Lanes length = lengthBelow + lengthMiddle + lengthAbove;
     pieces = (lengthBelow * below + lengthMiddle * middle + lengthAbove * above) / (length > 0.0f ? length : splat<Lanes> (1.0f));
     pieces = (lo < -k) | (hi > k) ? pieces : middle;
@@ -137,15 +146,15 @@ inline Lanes meansOf (Lanes u0, Lanes a0, Lanes h0, Lanes f0, Lanes u1, Lanes a1
 
 AntialiasedCurve::Point AntialiasedCurve::pointAt (float u) noexcept
 {
-    Lanes a, h, f;
-    pointsAt (splat<Lanes> (u), a, h, f);
-    return { u, a[0], h[0], f[0] };
+    Lanes a, h, e;
+    pointsAt (splat<Lanes> (u), a, h, e);
+    return { u, a[0], h[0], e[0] };
 }
 
 float AntialiasedCurve::meanBetween (const Point& p0, const Point& p1) noexcept
 {
-    return meansOf (splat<Lanes> (p0.u), splat<Lanes> (p0.a), splat<Lanes> (p0.h), splat<Lanes> (p0.f),
-                    splat<Lanes> (p1.u), splat<Lanes> (p1.a), splat<Lanes> (p1.h), splat<Lanes> (p1.f))[0];
+    return meansOf (splat<Lanes> (p0.u), splat<Lanes> (p0.a), splat<Lanes> (p0.h), splat<Lanes> (p0.e),
+                    splat<Lanes> (p1.u), splat<Lanes> (p1.a), splat<Lanes> (p1.h), splat<Lanes> (p1.e))[0];
 }
 
 float AntialiasedCurve::mean (float u0, float u1) noexcept
@@ -162,7 +171,7 @@ void AntialiasedCurve::process (float* samples, int n) noexcept
 {
     // Four samples at a time, in chunks: first the ends' values, then the means.
     constexpr int chunk = 64;
-    alignas (16) float u[chunk + 4], a[chunk + 4], h[chunk + 4], f[chunk + 4];
+    alignas (16) float u[chunk + 4], a[chunk + 4], h[chunk + 4], e[chunk + 4];
 
     for (int start = 0; start < n; start += chunk)
     {
@@ -174,43 +183,43 @@ void AntialiasedCurve::process (float* samples, int n) noexcept
         u[0] = previous.u;
         a[0] = previous.a;
         h[0] = previous.h;
-        f[0] = previous.f;
+        e[0] = previous.e;
 
         for (int i = 0; i < padded; ++i)
             u[i + 1] = x[std::min (i, m - 1)];
 
         for (int i = 0; i < padded; i += 4)
         {
-            Lanes v, va, vh = splat<Lanes> (ln2), vf = splat<Lanes> (knee);
+            Lanes v, va, vh = splat<Lanes> (ln2), ve = splat<Lanes> (1.0f);
             std::memcpy (&v, u + i + 1, sizeof (v));
             const Lanes magnitude = v < 0.0f ? -v : v;
             va = 3.0f * (magnitude - knee);
 
             // Within the knees the outer piece's values are not needed.
             if (any (va > 0.0f))
-                pointsAt (v, va, vh, vf);
+                pointsAt (v, va, vh, ve);
 
             std::memcpy (a + i + 1, &va, sizeof (va));
             std::memcpy (h + i + 1, &vh, sizeof (vh));
-            std::memcpy (f + i + 1, &vf, sizeof (vf));
+            std::memcpy (e + i + 1, &ve, sizeof (ve));
         }
 
         for (int i = 0; i < padded; i += 4)
         {
-            Lanes u0, u1, a0, a1, h0, h1, f0, f1;
+            Lanes u0, u1, a0, a1, h0, h1, e0, e1;
             std::memcpy (&u0, u + i, sizeof (u0));
             std::memcpy (&u1, u + i + 1, sizeof (u1));
             std::memcpy (&a0, a + i, sizeof (a0));
             std::memcpy (&a1, a + i + 1, sizeof (a1));
             std::memcpy (&h0, h + i, sizeof (h0));
             std::memcpy (&h1, h + i + 1, sizeof (h1));
-            std::memcpy (&f0, f + i, sizeof (f0));
-            std::memcpy (&f1, f + i + 1, sizeof (f1));
-            const Lanes y = meansOf (u0, a0, h0, f0, u1, a1, h1, f1);
+            std::memcpy (&e0, e + i, sizeof (e0));
+            std::memcpy (&e1, e + i + 1, sizeof (e1));
+            const Lanes y = meansOf (u0, a0, h0, e0, u1, a1, h1, e1);
             std::memcpy (x + i, &y, sizeof (float) * (size_t) std::min (4, m - i));
         }
 
-        previous = { u[m], a[m], h[m], f[m] };
+        previous = { u[m], a[m], h[m], e[m] };
     }
 }
 } // namespace pelmoria

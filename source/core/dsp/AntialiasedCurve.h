@@ -35,7 +35,7 @@ public:
         float u = 0.0f;
         float a = 0.0f; // 3 (|u| - 0.7), past the knee
         float h = 0.0f; // ln (1 + e^(-2a)), past the knee
-        float f = 0.0f; // 0.7 + 0.3 tanh (a), past the knee
+        float e = 1.0f; // e^(-2a), past the knee
     };
 
 private:

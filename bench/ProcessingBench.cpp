@@ -164,6 +164,33 @@ void spectrumFeed (benchmark::State& state)
     }
 }
 
+// The turbo stage alone, on at drive 11 (or off), stereo, on one 512-sample block at 48 kHz
+// or the same stretch of audio at a higher rate, so the cases compare per second of audio.
+void turboStage (benchmark::State& state, double rate, bool enabled)
+{
+    const int samples = (int) (blockSize * rate / sampleRate);
+    pelmoria::TurboState turbo;
+    turbo.setDriveFromParameter (11.0f);
+    turbo.prepare (rate, blockSize, 2);
+
+    juce::AudioBuffer<float> source (2, samples), buffer (2, samples);
+    fillNoise (source);
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+
+        for (int start = 0; start < samples; start += blockSize)
+        {
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, blockSize);
+            turbo.process (block, enabled);
+        }
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
 // The cost of copying the input in, measured alone, so it can be read off the others.
 void copyOnly (benchmark::State& state)
 {
@@ -183,12 +210,18 @@ BENCHMARK_CAPTURE (processor, all_24_active, Setup::active);
 BENCHMARK_CAPTURE (processor, all_24_active_turbo_11, Setup::activeTurbo);
 BENCHMARK_CAPTURE (processor, all_24_active_without_feed, Setup::activeWithoutFeed);
 BENCHMARK_CAPTURE (processor, all_24_automated_every_block, Setup::automated);
+BENCHMARK_CAPTURE (turboStage, on_48k, 48000.0, true);
+BENCHMARK_CAPTURE (turboStage, on_96k_same_audio, 96000.0, true);
+BENCHMARK_CAPTURE (turboStage, off_48k, 48000.0, false);
 BENCHMARK (reference)->Name ("reference_24_plain_biquads");
 BENCHMARK (copyOnly)->Name ("input_copy_only");
 BENCHMARK (spectrumFeed)->Name ("spectrum_feed_per_block");
 
 static const pelmoria::bench::RegisterRatio unityRatio { "all unity / reference", "processor/all_unity", "reference_24_plain_biquads" };
 static const pelmoria::bench::RegisterRatio turboRatio { "24 active + turbo 11 / reference", "processor/all_24_active_turbo_11", "reference_24_plain_biquads" };
+static const pelmoria::bench::RegisterRatio turboStageRatio { "turbo stage on, 48 kHz / reference", "turboStage/on_48k", "reference_24_plain_biquads" };
+static const pelmoria::bench::RegisterRatio turboRateRatio { "turbo stage on, 96 kHz / 48 kHz, per second of audio", "turboStage/on_96k_same_audio", "turboStage/on_48k" };
+static const pelmoria::bench::RegisterRatio turboOffRatio { "turbo stage off / reference", "turboStage/off_48k", "reference_24_plain_biquads" };
 static const pelmoria::bench::RegisterRatio feedShareRatio { "spectrum feed per block / 24 active without it", "spectrum_feed_per_block", "processor/all_24_active_without_feed" };
 static const pelmoria::bench::RegisterRatio feedRatio { "24 active with the spectrum feed / without it", "processor/all_24_active", "processor/all_24_active_without_feed" };
 static const pelmoria::bench::RegisterRatio automatedRatio { "24 bands automated every block / reference", "processor/all_24_automated_every_block", "reference_24_plain_biquads" };

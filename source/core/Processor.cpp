@@ -75,7 +75,7 @@ bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
         && layouts.inputBuses.getReference (0).size() == layouts.outputBuses.getReference (0).size();
 }
 
-void Processor::prepareToPlay (double sampleRate, int)
+void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     prepareBands (sampleRate, getTotalNumInputChannels());
     blendSession.setSampleRate (sampleRate);
@@ -83,7 +83,7 @@ void Processor::prepareToPlay (double sampleRate, int)
     if (auto* driveValue = state.getRawParameterValue (ids::turboDrive))
         turbo.setDriveFromParameter (driveValue->load());
 
-    turbo.prepare (sampleRate);
+    turbo.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels());
 
     for (unsigned int i = 0; i < (unsigned int) numBands; ++i)
         updateBandLevel (i);

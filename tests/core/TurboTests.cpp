@@ -11,7 +11,8 @@ using namespace pelmoria::test;
 
 namespace
 {
-// One block of a constant input through a processor with turbo on at a settled drive.
+// A constant input through a processor with turbo on at a settled drive: the last sample
+// of a block long enough for the band-limiting filters' response to its start to die away.
 float turboOutput (float drive, float input)
 {
     auto p = makePrepared();
@@ -19,13 +20,13 @@ float turboOutput (float drive, float input)
     setParameter (*p, "turbo-drive", drive);
     p->prepareToPlay (48000.0, 512); // lands the ramp on the drive
 
-    juce::AudioBuffer<float> buffer (2, 16);
+    juce::AudioBuffer<float> buffer (2, 2048);
     for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), input, 16);
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), input, 2048);
 
     juce::MidiBuffer midi;
     p->processBlock (buffer, midi);
-    return buffer.getSample (1, 15);
+    return buffer.getSample (1, 2047);
 }
 } // namespace
 

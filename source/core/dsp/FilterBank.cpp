@@ -65,6 +65,13 @@ void FilterBank::setTargetGain (int bandIndex, float g) noexcept
     bands[(size_t) bandIndex]->gain.exchange (g);
 }
 
+void FilterBank::mixChannelStates (int destination, int a, float weightA, int b, float weightB) noexcept
+{
+    for (auto& band : bands)
+        if (band->filtering)
+            band->mixStates (destination, a, weightA, b, weightB);
+}
+
 void FilterBank::setGlideTime (double seconds)
 {
     glideTime = std::max (0.0, seconds);

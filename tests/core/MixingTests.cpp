@@ -409,10 +409,17 @@ TEST (Mixing, LevelFeedHoldsPeaksAndOvers)
     setParameter (*p, ids::outputGain, 12.0f);
     p->prepareToPlay (rate, blockSize);
 
+    // Nobody has read the levels yet: nothing is measured.
     juce::AudioBuffer<float> buffer (2, blockSize);
     buffer.clear();
     buffer.setSample (1, 100, -0.5f);
     juce::MidiBuffer midi;
+    p->processBlock (buffer, midi);
+    EXPECT_EQ (p->inputLevel.take().peak, 0.0f);
+
+    // Once read, the feed runs.
+    buffer.clear();
+    buffer.setSample (1, 100, -0.5f);
     p->processBlock (buffer, midi);
     buffer.clear();
     p->processBlock (buffer, midi);

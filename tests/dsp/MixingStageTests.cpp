@@ -178,6 +178,24 @@ TEST (CascadeResponse, PinkPowerGainIsTheLogAxisMeanOfThePower)
 TEST (LevelMeter, HoldsThePeakUntilTaken)
 {
     LevelMeter meter;
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    block.setSample (1, 5, -0.75f);
+    meter.measure (block, 64);
+    EXPECT_EQ (meter.take().peak, 0.0f) << "unread, nothing is measured";
+
+    for (int k = 0; k < LevelMeter::blocksPerReading; ++k)
+        meter.measure (block, 64);
+
+    EXPECT_EQ (meter.take().peak, 0.75f) << "after a reading, the next blocks are";
+    block.setSample (1, 5, -0.9f);
+
+    for (int k = 0; k <= LevelMeter::blocksPerReading; ++k)
+        meter.measure (block, 64);
+
+    EXPECT_EQ (meter.take().peak, 0.9f);
+    meter.take();
+
     meter.add (0.25f);
     meter.add (0.5f);
     meter.add (0.125f);

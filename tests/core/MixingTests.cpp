@@ -416,6 +416,7 @@ TEST (Mixing, LevelFeedHoldsPeaksAndOvers)
     juce::MidiBuffer midi;
     p->processBlock (buffer, midi);
     EXPECT_EQ (p->inputLevel.take().peak, 0.0f);
+    EXPECT_EQ (p->outputLevel.take().peak, 0.0f);
 
     // Once read, the feed runs.
     buffer.clear();

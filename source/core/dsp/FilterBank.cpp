@@ -389,6 +389,15 @@ void FilterBank::processGlides (juce::AudioBuffer<float>& buffer, int numActive)
             f.lock.exit();
         }
 
+        // Filters of channels this block did not use (a stereo mode's spare ones) carry the
+        // band's coefficients all the same.
+        for (size_t c = (size_t) numChannels; c < band.filters.size(); ++c)
+        {
+            auto& f = *band.filters[c];
+            const Biquad::ScopedLockType lock (f.lock);
+            f.coefficients = band.coefficients;
+        }
+
         leaveCascadeIfRungOut (band, rungOut);
     }
 

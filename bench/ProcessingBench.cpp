@@ -32,7 +32,7 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
             buffer.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
 }
 
-enum class Setup { unity, active, activeTurbo, activeWithoutFeed, automated };
+enum class Setup { unity, active, activeTurbo, activeWithoutFeed, automated, activeMid, activeBandsTurboFeedOnly };
 
 void processor (benchmark::State& state, Setup setup)
 {
@@ -43,6 +43,12 @@ void processor (benchmark::State& state, Setup setup)
     if (setup != Setup::unity)
         for (int b = 0; b < 24; ++b)
             setParameter (p, pelmoria::ids::bandLevel (b), alternatingLevel (b));
+
+    if (setup == Setup::activeMid)
+    {
+        setParameter (p, pelmoria::ids::stereoMode, 1.0f);
+        p.prepareToPlay (sampleRate, blockSize);
+    }
 
     if (setup == Setup::activeTurbo)
     {
@@ -76,7 +82,18 @@ void processor (benchmark::State& state, Setup setup)
         // Fresh input each block keeps the filters out of denormal territory.
         buffer.makeCopyOf (source, true);
 
-        if (setup == Setup::activeWithoutFeed)
+        if (setup == Setup::activeBandsTurboFeedOnly)
+        {
+            // The block as processBlock ran it before the stereo modes, the output level,
+            // the bypass and the level feed: capture, bands, turbo, spectrum feed.
+            const juce::ScopedNoDenormals noDenormals;
+            p.blendCapture.push (buffer);
+            p.processBands (buffer);
+            p.turbo.process (buffer, false);
+            p.vizData->pushSamples (buffer.getReadPointer (0), buffer.getNumSamples());
+            midi.clear();
+        }
+        else if (setup == Setup::activeWithoutFeed)
         {
             // The block as processBlock runs it, less the spectrum feed.
             const juce::ScopedNoDenormals noDenormals;
@@ -210,6 +227,8 @@ BENCHMARK_CAPTURE (processor, all_24_active, Setup::active);
 BENCHMARK_CAPTURE (processor, all_24_active_turbo_11, Setup::activeTurbo);
 BENCHMARK_CAPTURE (processor, all_24_active_without_feed, Setup::activeWithoutFeed);
 BENCHMARK_CAPTURE (processor, all_24_automated_every_block, Setup::automated);
+BENCHMARK_CAPTURE (processor, all_24_active_mid, Setup::activeMid);
+BENCHMARK_CAPTURE (processor, all_24_active_bands_turbo_feed_only, Setup::activeBandsTurboFeedOnly);
 BENCHMARK_CAPTURE (turboStage, on_48k, 48000.0, true);
 BENCHMARK_CAPTURE (turboStage, on_96k_same_audio, 96000.0, true);
 BENCHMARK_CAPTURE (turboStage, off_48k, 48000.0, false);
@@ -225,4 +244,6 @@ static const pelmoria::bench::RegisterRatio turboOffRatio { "turbo stage off / r
 static const pelmoria::bench::RegisterRatio feedShareRatio { "spectrum feed per block / 24 active without it", "spectrum_feed_per_block", "processor/all_24_active_without_feed" };
 static const pelmoria::bench::RegisterRatio feedRatio { "24 active with the spectrum feed / without it", "processor/all_24_active", "processor/all_24_active_without_feed" };
 static const pelmoria::bench::RegisterRatio automatedRatio { "24 bands automated every block / reference", "processor/all_24_automated_every_block", "reference_24_plain_biquads" };
+static const pelmoria::bench::RegisterRatio mixingDefaultsRatio { "24 active, mixing stage at defaults / bands, turbo and feed alone", "processor/all_24_active", "processor/all_24_active_bands_turbo_feed_only" };
+static const pelmoria::bench::RegisterRatio midRatio { "24 active in Mid mode / bands, turbo and feed alone in stereo", "processor/all_24_active_mid", "processor/all_24_active_bands_turbo_feed_only" };
 static const pelmoria::bench::RegisterRatio headline { "24 active bands / reference", "processor/all_24_active", "reference_24_plain_biquads", true };

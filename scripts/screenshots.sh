@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Takes screenshots of the built plug-in's editor in a real window (front, back and the
-# About screen) while music plays through it, under a virtual X screen.
+# Takes screenshots of the built plug-in's editor in a real window (front and back at 100 %
+# and 200 %, the menu and the About screen) while music plays through it, under a virtual
+# X screen. The output level is set 2.5 dB down with auto gain on, so the front shows its
+# engraving and the back its lit auto-gain switch.
 # Usage: scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +25,8 @@ export XDG_CONFIG_HOME
 fail() { echo "screenshots: $*" >&2; editor_host_stop || true; rm -f "$log"; exit 1; }
 
 log=$(mktemp)
-editor_host_start "$host" "$log" --plugin "$plugin" --program 30 --set turbo-enabled=1 --set turbo-drive=4 \
+sound=(--program 30 --set turbo-enabled=1 --set turbo-drive=4 --set output-gain=-2.5 --set auto-gain=1)
+editor_host_start "$host" "$log" --plugin "$plugin" "${sound[@]}" \
     || { cat "$log" >&2; fail "the editor host did not start"; }
 window=$(editor_window 1) || fail "the editor window did not appear"
 
@@ -61,6 +64,25 @@ shot_until_changed "$window" "$out/about.png" "$out/.front-again.png" "400x300+1
 sleep 0.5
 import -window "$window" "$out/about.png"
 rm -f "$out/.front-again.png" "$out/.before-menu.png"
+
+editor_host_stop || true
+
+# Both faces at 200 %, as a host with scale factor 2 opens the editor.
+editor_host_start "$host" "$log" --plugin "$plugin" "${sound[@]}" --scale 2 \
+    || { cat "$log" >&2; fail "the editor host did not start at 200 %"; }
+window=$(editor_size=1248x1394 editor_window 1) || fail "the 200 % editor window did not appear"
+sleep 6
+import -window "$window" "$out/front-200.png"
+rating_plate_200() {
+    import -window "$window" "$out/back-200.png"
+    read -r r g b <<< "$(pixel "$out/back-200.png" 940 770)"
+    (( r > 150 && g > 150 && b > 150 ))
+}
+turned=""
+key_until "$window" v rating_plate_200 && turned=yes
+[[ -n "$turned" ]] || fail "the back face did not show at 200 %"
+sleep 1.5
+import -window "$window" "$out/back-200.png"
 
 editor_host_stop || true
 rm -rf "$log" "$XDG_CONFIG_HOME"

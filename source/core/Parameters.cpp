@@ -28,6 +28,7 @@ BandLevelParameter::~BandLevelParameter() = default;
 void BandLevelParameter::valueChanged (float)
 {
     processor.updateBandLevel (bandIndex);
+    processor.bandSettingsChanged();
 }
 
 TheDialParameter::TheDialParameter (Processor& p, unsigned int index)
@@ -44,6 +45,7 @@ TheDialParameter::~TheDialParameter() = default;
 void TheDialParameter::valueChanged (float)
 {
     processor.updateRangeLevels (rangeIndex);
+    processor.bandSettingsChanged();
 }
 
 TurboDriveParameter::TurboDriveParameter (TurboState& t)
@@ -61,17 +63,38 @@ void TurboDriveParameter::valueChanged (float newValue)
     turbo.setDriveFromParameter (newValue);
 }
 
-TurboEnabledParameter::TurboEnabledParameter()
-    : juce::AudioParameterBool (juce::ParameterID { ids::turboEnabled, versionHint }, "Turbo Enabled", false)
+SwitchParameter::SwitchParameter (const char* id, const juce::String& parameterName)
+    : juce::AudioParameterBool (juce::ParameterID { id, versionHint }, parameterName, false)
 {
 }
 
-TurboEnabledParameter::~TurboEnabledParameter() = default;
+SwitchParameter::~SwitchParameter() = default;
 
-float TurboEnabledParameter::getValue() const
+float SwitchParameter::getValue() const
 {
     return get() ? 1.0f : 0.0f;
 }
+
+TurboEnabledParameter::TurboEnabledParameter() : SwitchParameter (ids::turboEnabled, "Turbo Enabled") {}
+
+TurboEnabledParameter::~TurboEnabledParameter() = default;
+
+OutputGainParameter::OutputGainParameter()
+    : juce::AudioParameterFloat (juce::ParameterID { ids::outputGain, versionHint }, "Output", -24.0f, 24.0f, 0.0f)
+{
+    // The text keeps the two decimals of the constructing step.
+    range.interval = 0.1f;
+}
+
+OutputGainParameter::~OutputGainParameter() = default;
+
+StereoModeParameter::StereoModeParameter()
+    : juce::AudioParameterChoice (juce::ParameterID { ids::stereoMode, versionHint }, "Stereo Mode",
+                                  juce::StringArray { "Stereo", "Mid", "Side", "Left", "Right" }, 0)
+{
+}
+
+StereoModeParameter::~StereoModeParameter() = default;
 
 TheDialSelectorParameter::TheDialSelectorParameter()
     : juce::AudioParameterInt (juce::ParameterID { ids::dialSelector, versionHint }, "Dial Selector", 0, 2, 1)

@@ -53,18 +53,43 @@ private:
     TurboState& turbo;
 };
 
-/** Switches the turbo stage on and off; read by the audio thread through its raw value.
-    Its value is always off or on: a host's in-between value counts as off below one half
-    and as on from there, and reads back as such, so what a host reads is what a saved
-    state restores. */
-class TurboEnabledParameter : public juce::AudioParameterBool
+/** An off/on switch read by the audio thread through its raw value. Its value is always
+    off or on: a host's in-between value counts as off below one half and as on from there,
+    and reads back as such, so what a host reads is what a saved state restores. */
+class SwitchParameter : public juce::AudioParameterBool
+{
+public:
+    SwitchParameter (const char* id, const juce::String& parameterName);
+    ~SwitchParameter() override;
+
+private:
+    float getValue() const override;
+};
+
+/** Switches the turbo stage on and off. */
+class TurboEnabledParameter : public SwitchParameter
 {
 public:
     TurboEnabledParameter();
     ~TurboEnabledParameter() override;
+};
 
-private:
-    float getValue() const override;
+/** The level after the bands and turbo in dB (-24..24, step 0.1); the audio thread reads
+    it through its raw value and glides to it. */
+class OutputGainParameter : public juce::AudioParameterFloat
+{
+public:
+    OutputGainParameter();
+    ~OutputGainParameter() override;
+};
+
+/** Which part of a stereo signal the bands act on: "Stereo", "Mid", "Side", "Left",
+    "Right" (in the order of StereoMode). */
+class StereoModeParameter : public juce::AudioParameterChoice
+{
+public:
+    StereoModeParameter();
+    ~StereoModeParameter() override;
 };
 
 /** Which range dial the front panel's large dial and the keys act on: 0, 1 or 2. */

@@ -20,6 +20,11 @@ Processor::Processor()
       state (*this, &undoManager, ids::stateType, createParameterLayout())
 {
     turboEnabledValue = state.getRawParameterValue (ids::turboEnabled);
+    outputGainValue = state.getRawParameterValue (ids::outputGain);
+    autoGainValue = state.getRawParameterValue (ids::autoGain);
+    stereoModeValue = state.getRawParameterValue (ids::stereoMode);
+    bypassValue = state.getRawParameterValue (ids::bypass);
+    bypassParameter = state.getParameter (ids::bypass);
     vizData = std::make_unique<VizData>();
     enableAllBuses();
 }
@@ -62,6 +67,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLa
     layout.add (std::make_unique<TurboEnabledParameter>(),
                 std::make_unique<TurboDriveParameter> (turbo),
                 std::make_unique<TheDialSelectorParameter>());
+
+    layout.add (std::make_unique<OutputGainParameter>(),
+                std::make_unique<SwitchParameter> (ids::autoGain, "Auto Gain"),
+                std::make_unique<StereoModeParameter>(),
+                std::make_unique<SwitchParameter> (ids::bypass, "Bypass"));
     return layout;
 }
 
@@ -78,6 +88,7 @@ bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     prepareBands (sampleRate, getTotalNumInputChannels());
+    mixing.prepare (sampleRate, getTotalNumInputChannels(), maximumExpectedSamplesPerBlock);
     blendSession.setSampleRate (sampleRate);
 
     if (auto* driveValue = state.getRawParameterValue (ids::turboDrive))
@@ -87,6 +98,8 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
 
     for (unsigned int i = 0; i < (unsigned int) numBands; ++i)
         updateBandLevel (i);
+
+    autoGain.setSampleRate (sampleRate);
 
     // Playback at a new rate starts on the responses the gains prescribe.
     filterBank.startOnNextBlock();
@@ -105,8 +118,18 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const ProgramSwitcher::AudioBlock inBlock { programs };
 
     blendCapture.push (buffer);
-    processBands (buffer);
-    turbo.process (buffer, turboEnabledValue != nullptr && turboEnabledValue->load() != 0.0f);
+    inputLevel.measure (buffer, buffer.getNumSamples());
+
+    // Stereo split, bands, turbo, recombination, output level and bypass.
+    bandPath.turboOn = turboEnabledValue != nullptr && turboEnabledValue->load() != 0.0f;
+    MixingStage::Settings settings;
+    settings.outputDecibels = outputGainValue->load()
+                            + (autoGainValue->load() >= 0.5f ? autoGain.getDecibels() : 0.0f);
+    settings.mode = (StereoMode) juce::jlimit (0, numStereoModes - 1, (int) std::lround (stereoModeValue->load()));
+    settings.bypass = bypassValue->load() >= 0.5f;
+    mixing.process (buffer, settings, bandPath);
+
+    outputLevel.measure (buffer, buffer.getNumSamples());
 
     if (buffer.getNumChannels() > 0)
         vizData->pushSamples (buffer.getReadPointer (0), buffer.getNumSamples());
@@ -115,6 +138,22 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 }
 
 void Processor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) {}
+
+void Processor::BandPath::process (juce::AudioBuffer<float>& channels) noexcept
+{
+    owner.processBands (channels);
+    owner.turbo.process (channels, turboOn);
+}
+
+void Processor::BandPath::mixChannelStates (int destination, int a, float weightA, int b, float weightB) noexcept
+{
+    owner.filterBank.mixChannelStates (destination, a, weightA, b, weightB);
+}
+
+juce::AudioProcessorParameter* Processor::getBypassParameter() const
+{
+    return bypassParameter;
+}
 
 double Processor::getTailLengthSeconds() const { return 0.0; }
 bool Processor::acceptsMidi() const { return false; }
@@ -192,6 +231,13 @@ void Processor::refreshParameterBindings()
 
     for (unsigned int i = 0; i < (unsigned int) numBands; ++i)
         updateBandLevel (i);
+
+    autoGain.update();
+}
+
+void Processor::bandSettingsChanged()
+{
+    autoGain.bandsChanged (! programs.isAudioThread());
 }
 
 void Processor::updateBandLevel (unsigned int bandIndex)
@@ -226,7 +272,8 @@ juce::Value Processor::currentRangeValue()
 //==============================================================================
 void Processor::prepareBands (double sampleRate, int numInputChannels)
 {
-    filterBank.prepare (sampleRate, numInputChannels);
+    // A stereo bus gets filter channels for two stereo modes at once (one fades into the other).
+    filterBank.prepare (sampleRate, MixingStage::pathChannelsFor (numInputChannels));
 }
 
 void Processor::processBands (juce::AudioBuffer<float>& buffer) noexcept

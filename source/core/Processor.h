@@ -1,7 +1,10 @@
 #pragma once
 
+#include "AutoGain.h"
 #include "CompareSlots.h"
 #include "core/dsp/FilterBank.h"
+#include "core/dsp/LevelMeter.h"
+#include "core/dsp/MixingStage.h"
 #include "FrequencyRanges.h"
 #include "MessageThreadHold.h"
 #include "Parameters.h"
@@ -29,8 +32,9 @@ public:
     virtual void rebindToState() = 0;
 };
 
-/** The plug-in's audio processor: 24 bands in series, three range dials and the
-    turbo stage, driven by 30 parameters. */
+/** The plug-in's audio processor: 24 bands in series, three range dials, the turbo
+    stage, the stereo mode, the output level with auto gain and the host's bypass, driven
+    by 34 parameters. */
 class Processor : public juce::AudioProcessor
 {
     // Declared first, so it goes last: a host may destroy the plug-in on its own thread
@@ -75,6 +79,8 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -84,6 +90,10 @@ public:
 
     /** Recomputes and publishes the gain of one band from its level and its range dial. */
     void updateBandLevel (unsigned int bandIndex);
+
+    /** A band level or range dial has been set: the auto gain follows (at once off the
+        audio thread, else shortly from the message thread). */
+    void bandSettingsChanged();
 
     /** Re-publishes every band of a range (0 lows, 1 mids, 2 highs). */
     void updateRangeLevels (unsigned int rangeIndex);
@@ -123,6 +133,17 @@ public:
     std::array<std::atomic<float>, numBands>& bandGains = filterBank.bandGains;
     std::array<std::atomic<bool>, numBands>& activeBands = filterBank.activeBands;
     TurboState turbo;
+
+    /** Stereo mode split and recombination, output level and bypass around the bands. */
+    MixingStage mixing;
+
+    /** The auto gain for the bands' current response. */
+    AutoGain autoGain { filterBank };
+
+    /** Peak levels of what comes in and of what goes out (after the output level and the
+        bypass), for the editor's level lights. */
+    LevelMeter inputLevel, outputLevel;
+
     std::array<std::atomic<BandLevelParameter*>, numBands> bandParameters {};
     std::array<std::atomic<TheDialParameter*>, numFrequencyRanges> dialParameters {};
     std::atomic<float>* turboEnabledValue = nullptr;
@@ -146,6 +167,28 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // The bands and turbo, as the mixing stage runs them.
+    struct BandPath : MixingStage::Path
+    {
+        explicit BandPath (Processor& p) : owner (p) {}
+        void process (juce::AudioBuffer<float>& channels) noexcept override;
+        void mixChannelStates (int destination, int a, float weightA, int b, float weightB) noexcept override;
+
+        Processor& owner;
+        bool turboOn = false;
+    };
+
+    BandPath bandPath { *this };
+
+    // Raw values of the parameters the audio thread reads once per block.
+    std::atomic<float>* outputGainValue = nullptr;
+    std::atomic<float>* autoGainValue = nullptr;
+    std::atomic<float>* stereoModeValue = nullptr;
+    std::atomic<float>* bypassValue = nullptr;
+
+    // The bypass parameter the hosts' wrappers ask for with every block.
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

@@ -85,8 +85,10 @@ public:
         JUCE_DECLARE_NON_COPYABLE (AudioBlock)
     };
 
-private:
+    /** Whether the calling thread is processing a block right now. */
     bool isAudioThread() const noexcept;
+
+private:
     bool installNow (int index);
     void request (int index) noexcept;
     void installPending();

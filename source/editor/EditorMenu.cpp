@@ -71,6 +71,22 @@ bool Editor::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    if (code == 'g' || code == 'G')
+    {
+        beginUserAction();
+        auto autoGain = processor.state.getParameterAsValue (ids::autoGain);
+        autoGain = ! (bool) autoGain.getValue();
+        return true;
+    }
+
+    if (code == 'm' || code == 'M')
+    {
+        beginUserAction();
+        auto mode = processor.state.getParameterAsValue (ids::stereoMode);
+        mode = ((int) mode.getValue() + 1) % numStereoModes;
+        return true;
+    }
+
     if (code == 'c' || code == 'C')
     {
         switchCompareSlot (-1);

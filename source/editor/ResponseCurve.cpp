@@ -6,10 +6,22 @@
 
 namespace pelmoria
 {
+namespace
+{
+// The parameters the response depends on: the band levels and the range dials. (An LV2
+// host's bypass port, for one, sets the bypass parameter with every block.)
+bool shapesResponse (const juce::AudioProcessorParameter* parameter)
+{
+    return dynamic_cast<const BandLevelParameter*> (parameter) != nullptr
+        || dynamic_cast<const TheDialParameter*> (parameter) != nullptr;
+}
+} // namespace
+
 ResponseCurve::ResponseCurve (Processor& p, BlenderVisualizer& v) : processor (p), visualizer (v)
 {
     for (auto* parameter : processor.getParameters())
-        parameter->addListener (this);
+        if (shapesResponse (parameter))
+            parameter->addListener (this);
 
     refresh();
 }
@@ -17,7 +29,8 @@ ResponseCurve::ResponseCurve (Processor& p, BlenderVisualizer& v) : processor (p
 ResponseCurve::~ResponseCurve()
 {
     for (auto* parameter : processor.getParameters())
-        parameter->removeListener (this);
+        if (shapesResponse (parameter))
+            parameter->removeListener (this);
 }
 
 std::vector<float> ResponseCurve::decibelsAt (const Processor& p, const std::vector<double>& frequencies)

@@ -40,6 +40,7 @@ Backside::Backside (ViewHost& h) : PluginView (h)
     turboDial = std::make_unique<TurboDial>();
     addAndMakeVisible (*turboDial);
 
+    buildMixingControls();
     bindControls();
 
     static constexpr const char* rangeLabelTooltips[] {
@@ -105,6 +106,57 @@ void Backside::bindControls()
 
     bindings.bind (*turboButton, ids::turboEnabled);
     bindings.bind (*turboDial, ids::turboDrive);
+    bindings.bind (*outputKnob, ids::outputGain);
+    bindings.bind (*stereoModeKnob, ids::stereoMode);
+    bindings.bind (*autoGainSwitch, ids::autoGain);
+    stereoModeLabel->setText (stereoModeKnob->getTextFromValue (stereoModeKnob->getValue()), juce::dontSendNotification);
+}
+
+void Backside::buildMixingControls()
+{
+    outputKnob = std::make_unique<MixingKnob> (MixingKnob::Kind::outputLevel);
+    stereoModeKnob = std::make_unique<MixingKnob> (MixingKnob::Kind::stereoMode);
+    autoGainSwitch = std::make_unique<AutoGainSwitch>();
+    outputKnob->onDoubleClick = [this] { bindings.resetToDefault (*outputKnob); };
+    stereoModeKnob->onDoubleClick = [this] { bindings.resetToDefault (*stereoModeKnob); };
+
+    // The selector's caption names the mode it stands on.
+    if (auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (processor.state.getParameter (ids::stereoMode)))
+    {
+        const auto names = parameter->choices;
+        stereoModeKnob->textFromValueFunction = [names] (double v) { return names[juce::jlimit (0, names.size() - 1, juce::roundToInt (v))]; };
+    }
+
+    outputLabel = std::make_unique<DialLabel> ("Output", [this] { bindings.resetToDefault (*outputKnob); });
+    stereoModeLabel = std::make_unique<DialLabel> ("Stereo", [this] { bindings.resetToDefault (*stereoModeKnob); });
+    autoGainLabel = std::make_unique<DialLabel> ("Auto", [this] { bindings.resetToDefault (*autoGainSwitch); });
+    outputLabel->setTooltip ("Output level label - Double-click to reset knob to default value");
+    stereoModeLabel->setTooltip ("Stereo mode label - Double-click to reset to Stereo");
+    autoGainLabel->setTooltip ("Auto gain label - Double-click to switch auto gain off");
+
+    stereoModeKnob->onValueChange = [this]
+    {
+        stereoModeLabel->setText (stereoModeKnob->getTextFromValue (stereoModeKnob->getValue()), juce::dontSendNotification);
+        stereoModeKnob->repaint();
+    };
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { outputKnob.get(), stereoModeKnob.get(), autoGainSwitch.get(),
+                                                                        outputLabel.get(), stereoModeLabel.get(), autoGainLabel.get() })
+        addAndMakeVisible (c);
+
+    levelLights = std::make_unique<LevelLights> (LevelLights::Surface::metal);
+    addAndMakeVisible (*levelLights);
+}
+
+void Backside::pollChanges()
+{
+    // The selector follows its parameter without telling: its caption follows it here.
+    const auto modeName = stereoModeKnob->getTextFromValue (stereoModeKnob->getValue());
+
+    if (stereoModeLabel->getText() != modeName)
+        stereoModeLabel->setText (modeName, juce::dontSendNotification);
+
+    levelLights->show (processor.inputLevel.take(), processor.outputLevel.take(), juce::Time::getMillisecondCounter());
 }
 
 void Backside::rebindToState()
@@ -171,5 +223,19 @@ void Backside::resized()
 
     for (int i = 0; i < frequencyLabels.size() && i <= 23; ++i)
         frequencyLabels[i]->setBounds (x0 - 3 + 19 * i, captionTop, 25, 12);
+
+    // Output level, stereo mode and auto gain between the range knobs and the turbo
+    // controls, their captions in line with the range knobs' ones.
+    const int knobTop = Yc - 52, captionTop2 = Yc - 54 + std::min (H, 52);
+    const int captionHeight2 = rowHeight - std::min (H, 52);
+    outputKnob->setBounds (268, knobTop, 44, 44);
+    stereoModeKnob->setBounds (322, knobTop, 44, 44);
+    autoGainSwitch->setBounds (379, knobTop + 11, 22, 22);
+    outputLabel->setBounds (262, captionTop2, 54, captionHeight2);
+    stereoModeLabel->setBounds (316, captionTop2, 54, captionHeight2);
+    autoGainLabel->setBounds (370, captionTop2, 40, captionHeight2);
+
+    // The level lights on the right of the metal plate at the top right of the artwork.
+    levelLights->setBounds (w - 146, std::max (0, h - 321), 52, 36);
 }
 } // namespace pelmoria

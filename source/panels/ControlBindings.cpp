@@ -134,6 +134,12 @@ juce::String ControlBindings::captionFor (const juce::RangedAudioParameter& para
     if (id == ids::turboEnabled)
         return "Turbo  " + text;
 
+    if (id == ids::outputGain)
+        return "Output  " + signedText + " dB";
+
+    if (id == ids::autoGain || id == ids::stereoMode)
+        return parameter.getName (32) + "  " + text;
+
     return {};
 }
 

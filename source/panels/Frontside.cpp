@@ -122,6 +122,10 @@ Frontside::Frontside (ViewHost& h) : PluginView (h)
     makerLabel.setTooltip ("By Tessaron.");
     addAndMakeVisible (makerLabel);
 
+    addAndMakeVisible (levelLights);
+    addAndMakeVisible (mixingEngraving);
+    updateMixingEngraving();
+
     bindControls();
     rebuildDial();
 
@@ -155,6 +159,16 @@ void Frontside::pollChanges()
 {
     for (int i = 0; i < 3; ++i)
         getRangeButton (i).pollRefresh();
+
+    levelLights.show (processor.inputLevel.take(), processor.outputLevel.take(), juce::Time::getMillisecondCounter());
+    updateMixingEngraving();
+}
+
+void Frontside::updateMixingEngraving()
+{
+    const auto* mode = processor.state.getRawParameterValue (ids::stereoMode);
+    const auto* output = processor.state.getRawParameterValue (ids::outputGain);
+    mixingEngraving.setState (mode != nullptr ? juce::roundToInt (mode->load()) : 0, output != nullptr ? output->load() : 0.0f);
 }
 
 //==============================================================================
@@ -200,6 +214,11 @@ void Frontside::resized()
     }
 
     makerLabel.setBounds (w / 2 - 60, 20, 120, 30);
+
+    // Between the range buttons and the dial the level lights; under the range buttons the
+    // engraving, in line with them.
+    levelLights.setBounds (230, h - 131, 60, 34);
+    mixingEngraving.setBounds (92, h - 55, 200, 16);
 
     for (int i = 0; i < 6; ++i)
         getStyleButton (i).setBounds (94 + 79 * i, h - std::min (h, 320) + 98, 76, 26);

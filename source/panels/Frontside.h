@@ -3,6 +3,7 @@
 #include "Buttons.h"
 #include "ControlBindings.h"
 #include "Knobs.h"
+#include "MixingControls.h"
 #include "editor/PluginView.h"
 
 #include <array>
@@ -10,7 +11,8 @@
 namespace pelmoria
 {
 /** The front face of the blender: the large dial for the selected range, the range
-    buttons, PULSE and the five style buttons, and the turbo switch and knob. */
+    buttons, PULSE and the five style buttons, the turbo switch and knob, the level lights,
+    and an engraving of the stereo mode and output level when they are not at rest. */
 class Frontside : public PluginView, private juce::Value::Listener
 {
 public:
@@ -46,6 +48,8 @@ public:
     TurboDial& getTurboDial() noexcept { return *turboDial; }
     juce::Label& getTurboLabel() noexcept { return turboLabel; }
     juce::Label& getMakerLabel() noexcept { return makerLabel; }
+    LevelLights& getLevelLights() noexcept { return levelLights; }
+    MixingEngraving& getMixingEngraving() noexcept { return mixingEngraving; }
 
     /** Loads a random program of a style button's group (0 PULSE, 1 Shred, 2 Chop,
         3 Blend, 4 Beat, 5 Mix), raises the pulse and names the pick. */
@@ -55,6 +59,7 @@ private:
     void valueChanged (juce::Value& value) override;
     void bindControls();
     void rebuildDial();
+    void updateMixingEngraving();
     juce::String selectedRangeId();
 
     ScaledArtwork knobBaseImage;
@@ -66,6 +71,8 @@ private:
     std::unique_ptr<TurboDial> turboDial;
     juce::Label turboLabel { "TURBO", "TURBO" };
     juce::Label makerLabel;
+    LevelLights levelLights { LevelLights::Surface::dark };
+    MixingEngraving mixingEngraving;
     ControlBindings bindings { host };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Frontside)

@@ -56,7 +56,8 @@ TEST (AudioThread, ProcessingAndAutomationDoNotAllocate)
     std::vector<juce::AudioProcessorParameter*> params;
     for (int i = 0; i < 24; ++i)
         params.push_back (p->state.getParameter (ids::bandLevel (i)));
-    for (const char* id : { "lows", "mids", "highs", "turbo-enabled", "turbo-drive", "the-dial-selector" })
+    for (const char* id : { "lows", "mids", "highs", "turbo-enabled", "turbo-drive", "the-dial-selector",
+                            "output-gain", "auto-gain", "stereo-mode", "bypass" })
         params.push_back (p->state.getParameter (id));
 
     // A blend listening: the input goes to its capture on the counted path too.

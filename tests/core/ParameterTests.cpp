@@ -5,11 +5,11 @@
 using namespace pelmoria;
 using namespace pelmoria::test;
 
-TEST (Parameters, ThirtyInHostOrderWithNamesAndDefaults)
+TEST (Parameters, ThirtyFourInHostOrderWithNamesAndDefaults)
 {
     Processor p;
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 30);
+    ASSERT_EQ (params.size(), 34);
 
     struct Expected { juce::String id, name; float defaultValue; };
     std::vector<Expected> expected;
@@ -23,8 +23,12 @@ TEST (Parameters, ThirtyInHostOrderWithNamesAndDefaults)
     expected.push_back ({ "turbo-enabled", "Turbo Enabled", 0.0f });
     expected.push_back ({ "turbo-drive", "Turbo Drive", 0.0f });
     expected.push_back ({ "the-dial-selector", "Dial Selector", 1.0f });
+    expected.push_back ({ "output-gain", "Output", 0.0f });
+    expected.push_back ({ "auto-gain", "Auto Gain", 0.0f });
+    expected.push_back ({ "stereo-mode", "Stereo Mode", 0.0f });
+    expected.push_back ({ "bypass", "Bypass", 0.0f });
 
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 34; ++i)
     {
         auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
         ASSERT_NE (param, nullptr);

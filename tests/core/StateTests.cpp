@@ -76,21 +76,25 @@ void setSomeValues (Processor& p)
     setParameter (p, "turbo-enabled", 1.0f);
     setParameter (p, "turbo-drive", 6.0f);
     setParameter (p, "the-dial-selector", 0.0f);
+    setParameter (p, "output-gain", -7.5f);
+    setParameter (p, "auto-gain", 1.0f);
+    setParameter (p, "stereo-mode", 4.0f);
+    setParameter (p, "bypass", 1.0f);
 }
 } // namespace
 
-TEST (SettingsDocument, FreshInstanceWritesThirtyDefaultsInIdOrder)
+TEST (SettingsDocument, FreshInstanceWritesThirtyFourDefaultsInIdOrder)
 {
     Processor p;
     const auto xml = settings::createDocument (p.state);
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("Pelmoria"));
-    ASSERT_EQ (xml->getNumChildElements(), 30);
+    ASSERT_EQ (xml->getNumChildElements(), 34);
 
-    juce::StringArray expected;
+    juce::StringArray expected { "auto-gain" };
     for (int i = 0; i < 24; ++i)
         expected.add (ids::bandLevel (i));
-    expected.addArray ({ "highs", "lows", "mids", "the-dial-selector", "turbo-drive", "turbo-enabled" });
+    expected.addArray ({ "bypass", "highs", "lows", "mids", "output-gain", "stereo-mode", "the-dial-selector", "turbo-drive", "turbo-enabled" });
 
     int i = 0;
     for (const auto* child : xml->getChildIterator())
@@ -135,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P (Settings, ApplyingDocuments, testing::Values (
     DocumentCase { "UnknownEntriesAreIgnored", R"(<PARAM id="future-knob" value="7"/><PARAM id="mids" value="2"/>)", "mids", 2.0f }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-TEST (SavedState, RoundTripsAllThirtyAndTheProgram)
+TEST (SavedState, RoundTripsEveryValueAndTheProgram)
 {
     Processor a;
     a.setCurrentProgram (42);

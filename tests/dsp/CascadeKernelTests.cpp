@@ -57,26 +57,31 @@ void expectSame (const std::vector<CascadeSection>& a, const std::vector<Cascade
 } // namespace
 
 // The pipelined kernel must give exactly the plain per-section result for every
-// section count and block length, including blocks shorter than the pipeline.
+// section count and block length, including blocks shorter than the pipeline, for two
+// channels and for one (which has a pipeline of its own).
 TEST (CascadeKernel, MatchesThePlainLoopBitForBit)
 {
     juce::Random random (42);
 
     for (int sections = 1; sections <= maxCascadeSections; ++sections)
         for (int n : { 1, 2, 3, 11, 23, 24, 25, 47, 48, 64, 511, 512 })
-        {
-            auto fast = makeSections (sections, random);
-            auto plain = fast;
-            const auto in0 = noise (n, random), in1 = noise (n, random);
-            auto f0 = in0, f1 = in1, p0 = in0, p1 = in1;
+            for (bool mono : { false, true })
+            {
+                auto fast = makeSections (sections, random);
+                auto plain = fast;
+                const auto in0 = noise (n, random), in1 = mono ? in0 : noise (n, random);
+                auto f0 = in0, f1 = in1, p0 = in0, p1 = in1;
+                float* f1Out = mono ? f0.data() : f1.data();
+                float* p1Out = mono ? p0.data() : p1.data();
 
-            processCascade (fast.data(), sections, f0.data(), f1.data(), f0.data(), f1.data(), n);
-            processCascadeScalar (plain.data(), sections, p0.data(), p1.data(), p0.data(), p1.data(), n);
+                processCascade (fast.data(), sections, f0.data(), f1Out, f0.data(), f1Out, n);
+                processCascadeScalar (plain.data(), sections, p0.data(), p1Out, p0.data(), p1Out, n);
 
-            ASSERT_EQ (0, std::memcmp (f0.data(), p0.data(), sizeof (float) * (size_t) n)) << sections << " sections, " << n << " samples";
-            ASSERT_EQ (0, std::memcmp (f1.data(), p1.data(), sizeof (float) * (size_t) n)) << sections << " sections, " << n << " samples";
-            expectSame (fast, plain);
-        }
+                const auto where = std::to_string (sections) + " sections, " + std::to_string (n) + " samples" + (mono ? ", one channel" : "");
+                ASSERT_EQ (0, std::memcmp (f0.data(), p0.data(), sizeof (float) * (size_t) n)) << where;
+                ASSERT_EQ (0, std::memcmp (f1Out, p1Out, sizeof (float) * (size_t) n)) << where;
+                expectSame (fast, plain);
+            }
 }
 
 TEST (CascadeKernel, StateCarriesAcrossBlocks)

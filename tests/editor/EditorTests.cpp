@@ -90,6 +90,14 @@ TEST_F (EditorTest, KeyTable)
         { 't', alt, false, ids::turboEnabled, 1.0f },
         { 't', none, true, ids::turboEnabled, 0.0f },
         { 'x', none, false, ids::turboEnabled, 0.0f },
+        { 'g', none, true, ids::autoGain, 1.0f },
+        { 'g', none, true, ids::autoGain, 0.0f },
+        { 'm', none, true, ids::stereoMode, 1.0f },
+        { 'm', none, true, ids::stereoMode, 2.0f },
+        { 'm', shift, false, ids::stereoMode, 2.0f },
+        { 'm', none, true, ids::stereoMode, 3.0f },
+        { 'm', none, true, ids::stereoMode, 4.0f },
+        { 'm', none, true, ids::stereoMode, 0.0f }, // round to Stereo again
     };
 
     for (const auto& c : cases)

@@ -330,12 +330,18 @@ TEST_F (PanelTest, DoubleClickResetsAreOneUndoStepAndOneGesture)
         const char* what;
         const char* id;
         std::function<juce::Component&()> control;
+        float setTo = 3.5f;
     };
 
     const std::vector<Case> cases {
         { "the front dial (mids)", ids::mids, [this]() -> juce::Component& { return front().getDial(); } },
         { "a back range knob", ids::highs, [this]() -> juce::Component& { return back().getRangeDial (2); } },
         { "a back range caption", ids::lows, [this]() -> juce::Component& { return back().getRangeLabel (0); } },
+        { "the output knob", ids::outputGain, [this]() -> juce::Component& { return back().getOutputKnob(); } },
+        { "the output caption", ids::outputGain, [this]() -> juce::Component& { return back().getOutputLabel(); } },
+        { "the stereo mode selector", ids::stereoMode, [this]() -> juce::Component& { return back().getStereoModeKnob(); }, 3.0f },
+        { "the stereo mode caption", ids::stereoMode, [this]() -> juce::Component& { return back().getStereoModeLabel(); }, 2.0f },
+        { "the auto gain caption", ids::autoGain, [this]() -> juce::Component& { return back().getAutoGainLabel(); }, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -343,7 +349,7 @@ TEST_F (PanelTest, DoubleClickResetsAreOneUndoStepAndOneGesture)
         // Set in the tree itself: the framework copies host-set values into it only on its
         // own timer, and the controls show the tree.
         processor->state.getParameterAsValue (ids::dialSelector).setValue (1);
-        processor->state.getParameterAsValue (c.id).setValue (3.5f);
+        processor->state.getParameterAsValue (c.id).setValue (c.setTo);
         runMessageLoop (100);
         processor->undoManager.clearUndoHistory();
 
@@ -359,7 +365,7 @@ TEST_F (PanelTest, DoubleClickResetsAreOneUndoStepAndOneGesture)
         EXPECT_EQ (gestures.begun, 1) << c.what;
         EXPECT_EQ (gestures.ended, 1) << c.what;
         processor->undoManager.undo();
-        EXPECT_FLOAT_EQ (value (c.id), 3.5f) << c.what << ": one undo brings it back";
+        EXPECT_FLOAT_EQ (value (c.id), c.setTo) << c.what << ": one undo brings it back";
     }
 }
 

@@ -15,8 +15,9 @@ namespace
 const juce::String vst3Bundle = juce::File (PELMORIA_TEST_VST3_BUNDLE).getFullPathName();
 const juce::String lv2Folder = juce::File (PELMORIA_TEST_LV2_BUNDLE).getParentDirectory().getFullPathName();
 
-// The plug-in's own thirty parameters. (A VST3 host adds the wrapper's bypass and
-// program parameters; the wrapper keeps bypass in its own part of the state.)
+// The plug-in's band, range, turbo and selector parameters (the output level, auto gain,
+// stereo mode and bypass are left out: an LV2 host's bypass port sets the bypass with
+// every block).
 std::vector<juce::AudioProcessorParameter*> ownParameters (juce::AudioProcessor& plugin)
 {
     std::vector<juce::AudioProcessorParameter*> result;

@@ -135,8 +135,21 @@ juce::StringArray expectedNames()
     for (int i = 1; i <= 24; ++i)
         names.add ("Band Level " + juce::String (i).paddedLeft ('0', 2));
 
-    names.addArray ({ "Lows", "Mids", "Highs", "Turbo Enabled", "Turbo Drive", "Dial Selector" });
+    names.addArray ({ "Lows", "Mids", "Highs", "Turbo Enabled", "Turbo Drive", "Dial Selector",
+                      "Output", "Auto Gain", "Stereo Mode", "Bypass" });
     return names;
+}
+
+juce::StringArray expectedIds()
+{
+    juce::StringArray ids;
+
+    for (int i = 0; i < 24; ++i)
+        ids.add (bandId (i));
+
+    ids.addArray ({ "lows", "mids", "highs", "turbo-enabled", "turbo-drive", "the-dial-selector",
+                    "output-gain", "auto-gain", "stereo-mode", "bypass" });
+    return ids;
 }
 } // namespace
 
@@ -158,25 +171,28 @@ TEST_P (HostedPlugin, IdentityAsTheHostSeesIt)
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 }
 
-TEST_P (HostedPlugin, ThirtyParametersInOrder)
+TEST_P (HostedPlugin, ThirtyFourParametersInOrder)
 {
     // VST3 keeps the plug-in's order. An LV2 description has no order of its own, and
     // JUCE's LV2 host lists parameters by their URIs, i.e. by ID.
     auto names = expectedNames();
+    const bool lv2 = juce::String (GetParam().name) == "LV2";
 
-    if (juce::String (GetParam().name) == "LV2")
-        names = { "Band Level 01", "Band Level 02", "Band Level 03", "Band Level 04", "Band Level 05",
+    if (lv2)
+        names = { "Auto Gain",
+                  "Band Level 01", "Band Level 02", "Band Level 03", "Band Level 04", "Band Level 05",
                   "Band Level 06", "Band Level 07", "Band Level 08", "Band Level 09", "Band Level 10",
                   "Band Level 11", "Band Level 12", "Band Level 13", "Band Level 14", "Band Level 15",
                   "Band Level 16", "Band Level 17", "Band Level 18", "Band Level 19", "Band Level 20",
                   "Band Level 21", "Band Level 22", "Band Level 23", "Band Level 24",
-                  "Highs", "Lows", "Mids", "Dial Selector", "Turbo Drive", "Turbo Enabled" };
+                  "Bypass", "Highs", "Lows", "Mids", "Output", "Stereo Mode", "Dial Selector", "Turbo Drive", "Turbo Enabled" };
 
-    // The host may add its own bypass or program controls; all else must be ours, in order.
+    // The host may add its own bypass (an LV2 host's is the `enabled` port) or program
+    // controls; all else must be ours, in order.
     juce::StringArray ours, hostOwn;
 
     for (auto* p : plugin->getParameters())
-        (names.contains (p->getName (64)) ? ours : hostOwn).add (p->getName (64));
+        (names.contains (p->getName (64)) && ! (lv2 && p == plugin->getBypassParameter()) ? ours : hostOwn).add (p->getName (64));
 
     EXPECT_EQ (ours, names);
     EXPECT_LE (hostOwn.size(), 2) << hostOwn.joinIntoString (", ").toStdString();
@@ -276,17 +292,24 @@ TEST_P (HostedPlugin, TurboSaturates)
 TEST_P (HostedPlugin, StateRoundTripsAndIgnoresMalformedChunks)
 {
     prepareStereo();
-    const auto names = expectedNames();
+    const auto names = expectedIds();
+    const bool lv2 = juce::String (GetParam().name) == "LV2";
 
     for (int k = 0; k < names.size(); ++k)
     {
-        auto* p = host::findParameter (*plugin, names[k]);
+        auto* p = host::findParameterById (*plugin, names[k]);
         ASSERT_NE (p, nullptr) << names[k];
-        p->setValueNotifyingHost (names[k] == "Turbo Enabled" ? 1.0f
-                                  : names[k] == "Dial Selector" ? 0.0f
-                                  : names[k] == "Turbo Drive" ? 6.0f / 11.0f
+        p->setValueNotifyingHost (names[k] == "turbo-enabled" || names[k] == "auto-gain" || names[k] == "bypass" ? 1.0f
+                                  : names[k] == "the-dial-selector" ? 0.0f
+                                  : names[k] == "turbo-drive" ? 6.0f / 11.0f
+                                  : names[k] == "stereo-mode" ? 0.75f
                                                               : 0.21f + 0.02f * (float) k);
     }
+
+    // An LV2 host bypasses through the plug-in's `enabled` port, which the plug-in's
+    // bypass follows.
+    if (lv2)
+        plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -307,7 +330,7 @@ TEST_P (HostedPlugin, StateRoundTripsAndIgnoresMalformedChunks)
     {
         std::vector<float> values;
         for (const auto& name : names)
-            values.push_back (host::findParameter (instance, name)->getValue());
+            values.push_back (host::findParameterById (instance, name)->getValue());
         return values;
     };
 
@@ -318,7 +341,7 @@ TEST_P (HostedPlugin, StateRoundTripsAndIgnoresMalformedChunks)
     {
         // The host remembers what it sent; the plug-in snapped it to the step (0.1 dB).
         EXPECT_NEAR (restored[(size_t) k], expected[(size_t) k], 0.002f) << names[k];
-        EXPECT_NE (restored[(size_t) k], host::findParameter (*fresh, names[k])->getDefaultValue()) << names[k];
+        EXPECT_NE (restored[(size_t) k], host::findParameterById (*fresh, names[k])->getDefaultValue()) << names[k];
     }
 
     // Malformed chunks leave every value as it was.

@@ -3,7 +3,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <complex>
 #include <functional>
+#include <vector>
 
 namespace pelmoria::test
 {
@@ -33,6 +35,76 @@ inline void fillNoise (juce::AudioBuffer<float>& buffer, int seed = 7)
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+}
+
+/** Pink noise limited to `lowHz`..`highHz`, periodic over the buffer's length (a power of
+    two): every frequency of the buffer's grid in the band at the same power per octave and
+    a random phase, nothing outside it; each channel with phases of its own, scaled to an
+    RMS of `level`. Played twice in a row, its second pass meets filters in their steady
+    state. */
+inline void fillPinkNoise (juce::AudioBuffer<float>& buffer, double sampleRate, double lowHz = 20.0,
+                           double highHz = 20000.0, float level = 0.05f, int seed = 3)
+{
+    const int n = buffer.getNumSamples();
+    jassert (n > 0 && (n & (n - 1)) == 0);
+    juce::Random random (seed);
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        std::vector<std::complex<double>> spectrum ((size_t) n);
+
+        for (int k = 1; k < n / 2; ++k)
+        {
+            const double hz = k * sampleRate / n;
+
+            if (hz < lowHz || hz > highHz)
+                continue;
+
+            const double phase = juce::MathConstants<double>::twoPi * random.nextDouble();
+            spectrum[(size_t) k] = std::polar (1.0 / std::sqrt (hz), phase);
+            spectrum[(size_t) (n - k)] = std::conj (spectrum[(size_t) k]);
+        }
+
+        // Inverse transform, radix 2 in place.
+        for (int i = 1, j = 0; i < n; ++i)
+        {
+            int bit = n >> 1;
+            for (; (j & bit) != 0; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+
+            if (i < j)
+                std::swap (spectrum[(size_t) i], spectrum[(size_t) j]);
+        }
+
+        for (int length = 2; length <= n; length <<= 1)
+        {
+            const auto w = std::polar (1.0, juce::MathConstants<double>::twoPi / length);
+
+            for (int start = 0; start < n; start += length)
+            {
+                std::complex<double> twiddle (1.0);
+
+                for (int k = 0; k < length / 2; ++k)
+                {
+                    const auto a = spectrum[(size_t) (start + k)];
+                    const auto b = spectrum[(size_t) (start + k + length / 2)] * twiddle;
+                    spectrum[(size_t) (start + k)] = a + b;
+                    spectrum[(size_t) (start + k + length / 2)] = a - b;
+                    twiddle *= w;
+                }
+            }
+        }
+
+        double sum = 0.0;
+        for (const auto& v : spectrum)
+            sum += v.real() * v.real();
+
+        const double scale = level / std::sqrt (std::max (sum / n, 1.0e-300));
+
+        for (int i = 0; i < n; ++i)
+            buffer.setSample (c, i, (float) (spectrum[(size_t) i].real() * scale));
+    }
 }
 
 inline double rms (const juce::AudioBuffer<float>& b, int channel, int start, int end)

@@ -271,6 +271,219 @@ void runPipeline (CascadeSection* sections, const BiquadCoefficients* steps, int
     p.store (sections, used, n);
 }
 
+// One channel: four groups of sections share a register, lane layout
+// [section k, section k+Q, section k+2Q, section k+3Q], so a channel alone takes half the
+// steps of two. Section k+Q takes section k+Q-1's output of the previous step, as in the
+// two-channel pipeline.
+template <int Q, bool Ramp>
+struct MonoPipeline
+{
+    static constexpr int numSections = 4 * Q;
+    static constexpr size_t size = (size_t) Q;
+
+    __m128 b0[size], b1[size], b2[size], a1[size], a2[size], s1[size], s2[size], y[size];
+    __m128i lag[size];
+
+    struct Steps
+    {
+        __m128 b0[size], b1[size], b2[size], a1[size], a2[size], lag[size];
+    };
+
+    struct NoSteps {};
+
+    std::conditional_t<Ramp, Steps, NoSteps> d;
+
+    MonoPipeline (const CascadeSection* sections, const BiquadCoefficients* steps, int used) noexcept
+    {
+        alignas (16) float tmp[7][4];
+        alignas (16) float dt[5][4];
+
+        for (int k = 0; k < Q; ++k)
+        {
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const int j = k + lane * Q;
+
+                if (j < used)
+                {
+                    const auto& s = sections[j];
+                    tmp[0][lane] = s.c.b0; tmp[1][lane] = s.c.b1; tmp[2][lane] = s.c.b2;
+                    tmp[3][lane] = s.c.a1; tmp[4][lane] = s.c.a2;
+                    tmp[5][lane] = s.s1[0]; tmp[6][lane] = s.s2[0];
+
+                    if constexpr (Ramp)
+                    {
+                        const auto& st = steps[j];
+                        dt[0][lane] = st.b0; dt[1][lane] = st.b1; dt[2][lane] = st.b2;
+                        dt[3][lane] = st.a1; dt[4][lane] = st.a2;
+                    }
+                }
+                else
+                {
+                    // Padding: an exact identity with a zero state, standing still.
+                    tmp[0][lane] = 1.0f;
+                    for (int r = 1; r < 7; ++r)
+                        tmp[r][lane] = 0.0f;
+                    for (int r = 0; r < 5; ++r)
+                        dt[r][lane] = 0.0f;
+                }
+            }
+
+            b0[k] = _mm_load_ps (tmp[0]); b1[k] = _mm_load_ps (tmp[1]); b2[k] = _mm_load_ps (tmp[2]);
+            a1[k] = _mm_load_ps (tmp[3]); a2[k] = _mm_load_ps (tmp[4]);
+            s1[k] = _mm_load_ps (tmp[5]); s2[k] = _mm_load_ps (tmp[6]);
+            y[k] = _mm_setzero_ps();
+            lag[k] = _mm_set_epi32 (k + 3 * Q, k + 2 * Q, k + Q, k);
+
+            if constexpr (Ramp)
+            {
+                d.b0[k] = _mm_load_ps (dt[0]); d.b1[k] = _mm_load_ps (dt[1]); d.b2[k] = _mm_load_ps (dt[2]);
+                d.a1[k] = _mm_load_ps (dt[3]); d.a2[k] = _mm_load_ps (dt[4]);
+                d.lag[k] = _mm_set_ps ((float) (k + 3 * Q), (float) (k + 2 * Q), (float) (k + Q), (float) k);
+            }
+        }
+    }
+
+    void store (CascadeSection* sections, int used, int n) const noexcept
+    {
+        alignas (16) float t1[4], t2[4];
+        alignas (16) float c[5][4];
+
+        for (int k = 0; k < Q; ++k)
+        {
+            _mm_store_ps (t1, s1[k]);
+            _mm_store_ps (t2, s2[k]);
+
+            if constexpr (Ramp)
+            {
+                const auto count = _mm_set1_ps ((float) n);
+                _mm_store_ps (c[0], _mm_add_ps (b0[k], _mm_mul_ps (d.b0[k], count)));
+                _mm_store_ps (c[1], _mm_add_ps (b1[k], _mm_mul_ps (d.b1[k], count)));
+                _mm_store_ps (c[2], _mm_add_ps (b2[k], _mm_mul_ps (d.b2[k], count)));
+                _mm_store_ps (c[3], _mm_add_ps (a1[k], _mm_mul_ps (d.a1[k], count)));
+                _mm_store_ps (c[4], _mm_add_ps (a2[k], _mm_mul_ps (d.a2[k], count)));
+            }
+
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const int j = k + lane * Q;
+
+                if (j >= used)
+                    continue;
+
+                // The second channel's state follows the first.
+                sections[j].s1[0] = sections[j].s1[1] = t1[lane];
+                sections[j].s2[0] = sections[j].s2[1] = t2[lane];
+
+                if constexpr (Ramp)
+                    sections[j].c = { c[0][lane], c[1][lane], c[2][lane], c[3][lane], c[4][lane] };
+            }
+        }
+    }
+
+    template <bool Masked>
+    inline __m128 step (__m128 x, int t, int n) noexcept
+    {
+        // Lane L of the first vector takes the last vector's lane L - 1; lane 0 the input.
+        const __m128 in = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (y[Q - 1]), 4)), x);
+
+        [[maybe_unused]] const __m128 count = _mm_set1_ps ((float) (t + 1));
+
+        for (int k = Q - 1; k >= 0; --k)
+        {
+            const __m128 v = k == 0 ? in : y[k - 1];
+            __m128 cb0 = b0[k], cb1 = b1[k], cb2 = b2[k], ca1 = a1[k], ca2 = a2[k];
+
+            if constexpr (Ramp)
+            {
+                const __m128 steps = _mm_sub_ps (count, d.lag[k]);
+                cb0 = _mm_add_ps (cb0, _mm_mul_ps (d.b0[k], steps));
+                cb1 = _mm_add_ps (cb1, _mm_mul_ps (d.b1[k], steps));
+                cb2 = _mm_add_ps (cb2, _mm_mul_ps (d.b2[k], steps));
+                ca1 = _mm_add_ps (ca1, _mm_mul_ps (d.a1[k], steps));
+                ca2 = _mm_add_ps (ca2, _mm_mul_ps (d.a2[k], steps));
+            }
+
+            const __m128 out = _mm_add_ps (_mm_mul_ps (cb0, v), s1[k]);
+            const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (cb1, v), _mm_mul_ps (ca1, out)), s2[k]);
+            const __m128 n2 = _mm_sub_ps (_mm_mul_ps (cb2, v), _mm_mul_ps (ca2, out));
+
+            if constexpr (Masked)
+            {
+                const __m128i lane = _mm_sub_epi32 (_mm_set1_epi32 (t), lag[k]);
+                const __m128i active = _mm_and_si128 (_mm_cmpgt_epi32 (lane, _mm_set1_epi32 (-1)),
+                                        _mm_cmplt_epi32 (lane, _mm_set1_epi32 (n)));
+                const __m128 m = _mm_castsi128_ps (active);
+                s1[k] = select (m, n1, s1[k]);
+                s2[k] = select (m, n2, s2[k]);
+            }
+            else
+            {
+                s1[k] = n1;
+                s2[k] = n2;
+            }
+
+            y[k] = out;
+        }
+
+        return y[Q - 1];
+    }
+
+    void run (const float* in, float* out, int n) noexcept
+    {
+        constexpr int latency = numSections - 1;
+        const int total = n + latency;
+
+        const auto input = [&] (int t) { return t < n ? _mm_load_ss (in + t) : _mm_setzero_ps(); };
+
+        const auto output = [&] (int t, __m128 last)
+        {
+            if (t >= latency)
+                out[t - latency] = _mm_cvtss_f32 (_mm_shuffle_ps (last, last, _MM_SHUFFLE (3, 3, 3, 3)));
+        };
+
+        int t = 0;
+        const int fillEnd = std::min (latency, total);
+
+        for (; t < fillEnd; ++t)
+            output (t, step<true> (input (t), t, n));
+
+        for (; t < n; ++t)
+        {
+            // Read the input before the output lands: they may share a buffer.
+            const auto x = _mm_load_ss (in + t);
+            output (t, step<false> (x, t, n));
+        }
+
+        for (; t < total; ++t)
+            output (t, step<true> (input (t), t, n));
+    }
+};
+
+template <int Q, bool Ramp>
+void runMonoPipeline (CascadeSection* sections, const BiquadCoefficients* steps, int used,
+                      const float* in, float* out, int n) noexcept
+{
+    MonoPipeline<Q, Ramp> p (sections, steps, used);
+    p.run (in, out, n);
+    p.store (sections, used, n);
+}
+
+template <bool Ramp>
+void runMonoPipelineFor (CascadeSection* sections, const BiquadCoefficients* steps, int numSections,
+                         const float* in, float* out, int n) noexcept
+{
+    switch ((numSections + 3) / 4)
+    {
+        case 1:  runMonoPipeline<1, Ramp> (sections, steps, numSections, in, out, n); return;
+        case 2:  runMonoPipeline<2, Ramp> (sections, steps, numSections, in, out, n); return;
+        case 3:  runMonoPipeline<3, Ramp> (sections, steps, numSections, in, out, n); return;
+        case 4:  runMonoPipeline<4, Ramp> (sections, steps, numSections, in, out, n); return;
+        case 5:  runMonoPipeline<5, Ramp> (sections, steps, numSections, in, out, n); return;
+        default: runMonoPipeline<6, Ramp> (sections, steps, numSections, in, out, n); return;
+    }
+}
+
 template <bool Ramp>
 void runPipelineFor (CascadeSection* sections, const BiquadCoefficients* steps, int numSections,
                      const float* in0, const float* in1, float* out0, float* out1, int n) noexcept
@@ -355,6 +568,16 @@ void cascade (CascadeSection* sections, const BiquadCoefficients* steps, int num
         }
 
    #if PELMORIA_SSE2_CASCADE
+    if (in0 == in1)
+    {
+        runMonoPipelineFor<Ramp> (sections, steps, numSections, in0, out0, numSamples);
+
+        if (out1 != out0)
+            std::memcpy (out1, out0, sizeof (float) * (size_t) numSamples);
+
+        return;
+    }
+
     runPipelineFor<Ramp> (sections, steps, numSections, in0, in1, out0, out1, numSamples);
    #else
     cascadeScalar<Ramp> (sections, steps, numSections, in0, in1, out0, out1, numSamples);

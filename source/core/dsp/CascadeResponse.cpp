@@ -52,6 +52,64 @@ double CascadeResponse::bandDecibels (int band, float gain, double frequency) co
     return sectionDecibels (c.b0, c.b1, c.b2, c.a1, c.a2, omega);
 }
 
+PreciseCoefficients CascadeResponse::sectionFor (int band, float gain) const noexcept
+{
+    const auto& b = bands[(size_t) band];
+    const double q = EqBand::defaultQ;
+
+    if (b.precise)
+        return PreciseCoefficients::lowShelf (FilterAngle::of (sampleRate, b.frequency), q, gain);
+
+    const auto c = b.shape == (int) BandShape::LowShelf    ? BiquadCoefficients::lowShelf (sampleRate, b.frequency, q, gain)
+                 : b.shape == (int) BandShape::HighShelf ? BiquadCoefficients::highShelf (sampleRate, b.frequency, q, gain)
+                                                         : BiquadCoefficients::peak (sampleRate, b.frequency, q, gain);
+    return { c.b0, c.b1, c.b2, c.a1, c.a2 };
+}
+
+double CascadeResponse::pinkPowerGainDecibels (const std::array<float, numBands>& gains, double lowHz, double highHz,
+                                               int pointsPerThirdOctave) const noexcept
+{
+    highHz = std::min (highHz, 0.4999 * sampleRate);
+
+    if (! (highHz > lowHz && lowHz > 0.0))
+        return 0.0;
+
+    std::array<PreciseCoefficients, numBands> sections {};
+    int numSections = 0;
+
+    for (int k = 0; k < numBands; ++k)
+        if (gains[(size_t) k] != 1.0f && bands[(size_t) k].representable)
+            sections[(size_t) numSections++] = sectionFor (k, gains[(size_t) k]);
+
+    if (numSections == 0)
+        return 0.0;
+
+    const double thirdOctaves = 3.0 * std::log2 (highHz / lowHz);
+    const int numPoints = std::max (1, (int) std::ceil (thirdOctaves * std::max (1, pointsPerThirdOctave)));
+    const double logStep = std::log (highHz / lowHz) / numPoints;
+    double sum = 0.0;
+
+    for (int i = 0; i < numPoints; ++i)
+    {
+        const double frequency = lowHz * std::exp ((i + 0.5) * logStep);
+        const double omega = 2.0 * juce::MathConstants<double>::pi * frequency / sampleRate;
+        const double c1 = std::cos (omega), c2 = std::cos (2.0 * omega);
+        double power = 1.0;
+
+        for (int k = 0; k < numSections; ++k)
+        {
+            const auto& c = sections[(size_t) k];
+            const double numerator = c.b0 * c.b0 + c.b1 * c.b1 + c.b2 * c.b2 + 2.0 * (c.b0 * c.b1 + c.b1 * c.b2) * c1 + 2.0 * c.b0 * c.b2 * c2;
+            const double denominator = 1.0 + c.a1 * c.a1 + c.a2 * c.a2 + 2.0 * (c.a1 + c.a1 * c.a2) * c1 + 2.0 * c.a2 * c2;
+            power *= std::max (numerator, 1.0e-300) / std::max (denominator, 1.0e-300);
+        }
+
+        sum += power;
+    }
+
+    return 10.0 * std::log10 (std::max (sum / numPoints, 1.0e-300));
+}
+
 std::vector<double> CascadeResponse::decibels (const std::array<float, numBands>& gains, const std::vector<double>& frequencies) const
 {
     std::vector<double> result (frequencies.size(), 0.0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "FrequencyBands.h"
 
 #include <array>
@@ -29,10 +30,21 @@ public:
     /** The whole cascade's response in dB with the given linear gains, at each frequency. */
     std::vector<double> decibels (const std::array<float, numBands>& gains, const std::vector<double>& frequencies) const;
 
+    /** The cascade's power gain in dB for pink noise band-limited to `lowHz`..`highHz`
+        (and to below half the sample rate): the mean of the squared magnitude over the
+        band on a logarithmic frequency axis (pink noise has the same power in every
+        octave), sampled at the middle of `pointsPerThirdOctave` equal slices of every
+        third octave. Allocates nothing. */
+    double pinkPowerGainDecibels (const std::array<float, numBands>& gains, double lowHz = 20.0, double highHz = 20000.0,
+                                  int pointsPerThirdOctave = 8) const noexcept;
+
     /** A section's response in dB at an angle per sample `omega`. */
     static double sectionDecibels (double b0, double b1, double b2, double a1, double a2, double omega) noexcept;
 
 private:
+    /** A band's section at a gain, in double precision. */
+    PreciseCoefficients sectionFor (int band, float gain) const noexcept;
+
     struct Band
     {
         int shape = 0;

@@ -86,6 +86,51 @@ void EqBand::resetFilters() noexcept
         state = { 0.0, 0.0 };
 }
 
+void EqBand::mixStates (int destination, int a, float weightA, int b, float weightB) noexcept
+{
+    const int numFilters = (int) filters.size();
+
+    if (! juce::isPositiveAndBelow (destination, numFilters) || ! juce::isPositiveAndBelow (a, numFilters)
+        || ! juce::isPositiveAndBelow (b, numFilters))
+        return;
+
+    float s1 = 0.0f, s2 = 0.0f;
+
+    {
+        auto& fa = *filters[(size_t) a];
+        auto& fb = *filters[(size_t) b];
+        const Biquad::ScopedLockType lockA (fa.lock);
+        s1 = weightA * fa.s1;
+        s2 = weightA * fa.s2;
+
+        if (b != a)
+        {
+            const Biquad::ScopedLockType lockB (fb.lock);
+            s1 += weightB * fb.s1;
+            s2 += weightB * fb.s2;
+        }
+        else
+        {
+            s1 += weightB * fa.s1;
+            s2 += weightB * fa.s2;
+        }
+    }
+
+    {
+        auto& fd = *filters[(size_t) destination];
+        const Biquad::ScopedLockType lockD (fd.lock);
+        fd.s1 = s1;
+        fd.s2 = s2;
+    }
+
+    if (juce::isPositiveAndBelow (destination, (int) preciseStates.size()) && juce::isPositiveAndBelow (a, (int) preciseStates.size())
+        && juce::isPositiveAndBelow (b, (int) preciseStates.size()))
+    {
+        const auto sa = preciseStates[(size_t) a], sb = preciseStates[(size_t) b];
+        preciseStates[(size_t) destination] = { weightA * sa[0] + weightB * sb[0], weightA * sa[1] + weightB * sb[1] };
+    }
+}
+
 bool EqBand::processPrecisely (float* const* channels, int numChannels, int numSamples, int segment) noexcept
 {
     numChannels = std::min (numChannels, (int) preciseStates.size());

@@ -43,6 +43,12 @@ public:
     /** Clears the state of every filter. */
     void resetFilters() noexcept;
 
+    /** Sets channel `destination`'s filter state to `weightA` times channel `a`'s plus
+        `weightB` times channel `b`'s (the state a filter would have if its input had
+        been that mix all along: the sections are linear). Holds the filters' locks.
+        Channels outside the band's filters are left alone. */
+    void mixStates (int destination, int a, float weightA, int b, float weightB) noexcept;
+
     //==============================================================================
     /** Audio thread: heads for a new target gain over `lengthInSamples` (at least 1),
         starting from wherever the band stands, mid-glide or not. */

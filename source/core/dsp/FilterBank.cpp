@@ -65,6 +65,13 @@ void FilterBank::setTargetGain (int bandIndex, float g) noexcept
     bands[(size_t) bandIndex]->gain.exchange (g);
 }
 
+void FilterBank::mixChannelStates (int destination, int a, float weightA, int b, float weightB) noexcept
+{
+    for (auto& band : bands)
+        if (band->filtering)
+            band->mixStates (destination, a, weightA, b, weightB);
+}
+
 void FilterBank::setGlideTime (double seconds)
 {
     glideTime = std::max (0.0, seconds);
@@ -380,6 +387,15 @@ void FilterBank::processGlides (juce::AudioBuffer<float>& buffer, int numActive)
             statesFinite = f.settleState() && statesFinite;
             rungOut = rungOut && hasRungOut (f);
             f.lock.exit();
+        }
+
+        // Filters of channels this block did not use (a stereo mode's spare ones) carry the
+        // band's coefficients all the same.
+        for (size_t c = (size_t) numChannels; c < band.filters.size(); ++c)
+        {
+            auto& f = *band.filters[c];
+            const Biquad::ScopedLockType lock (f.lock);
+            f.coefficients = band.coefficients;
         }
 
         leaveCascadeIfRungOut (band, rungOut);

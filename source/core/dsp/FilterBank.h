@@ -63,6 +63,11 @@ public:
     /** Filters every channel of the buffer in place. Audio thread. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    /** Sets channel `destination`'s filter states in every band to a mix of channels `a`
+        and `b` (see EqBand::mixStates), so a channel can take over a signal made of
+        others without starting from silence. Audio thread, between blocks. */
+    void mixChannelStates (int destination, int a, float weightA, int b, float weightB) noexcept;
+
     /** Sets the glide time (0 makes every change take effect at the next sample) and lands
         any glide in progress. Not concurrent with processing. */
     void setGlideTime (double seconds);

@@ -10,6 +10,10 @@ inline constexpr const char* highs = "highs";
 inline constexpr const char* turboEnabled = "turbo-enabled";
 inline constexpr const char* turboDrive = "turbo-drive";
 inline constexpr const char* dialSelector = "the-dial-selector";
+inline constexpr const char* outputGain = "output-gain";
+inline constexpr const char* autoGain = "auto-gain";
+inline constexpr const char* stereoMode = "stereo-mode";
+inline constexpr const char* bypass = "bypass";
 
 /** The tree type of the parameter state, and the root element of a settings document. */
 inline constexpr const char* stateType = "Pelmoria";

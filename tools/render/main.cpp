@@ -3,7 +3,6 @@
 
 #include "Batch.h"
 #include "Match.h"
-#include "BlockRenderer.h"
 #include "PluginHost.h"
 #include "Sound.h"
 
@@ -326,9 +325,26 @@ int run (const Options& o, pelmoria::render::Sound sound)
     }
 
     const int total = signal.getNumSamples();
-    juce::AudioBuffer<float> out;
-    out.makeCopyOf (signal);
-    pelmoria::host::BlockRenderer (*plugin, channels, o.block).process (out, 0, total);
+    juce::AudioBuffer<float> out (channels, total);
+    pelmoria::render::Stream samples;
+    samples.length = total;
+    samples.channels = channels;
+    samples.sampleRate = sampleRate;
+    samples.read = [&signal] (juce::AudioBuffer<float>& audio, int n, juce::int64 pos, juce::String&)
+    {
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            audio.copyFrom (c, 0, signal, c, (int) pos, n);
+
+        return true;
+    };
+    samples.write = [&out] (const juce::AudioBuffer<float>& audio, int n, juce::int64 pos, juce::String&)
+    {
+        for (int c = 0; c < out.getNumChannels(); ++c)
+            out.copyFrom (c, (int) pos, audio, c, 0, n);
+
+        return true;
+    };
+    pelmoria::render::renderStream (*plugin, o.block, samples, error);
 
     plugin->releaseResources();
 

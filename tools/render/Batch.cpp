@@ -18,10 +18,12 @@ struct Slot
 
 struct Shared
 {
-    Shared (const BatchOptions& o, const Sound& s, std::vector<Item> list) : options (o), sound (s), items (std::move (list)) {}
+    Shared (const BatchOptions& o, const Sound& s, host::PluginHost& h, std::vector<Item> list)
+        : options (o), sound (s), pluginHost (h), items (std::move (list)) {}
 
     const BatchOptions& options;
     const Sound& sound;
+    host::PluginHost& pluginHost;  // message thread only
     std::vector<Item> items;
     std::atomic<size_t> next { 0 };
     std::mutex configureLock, resultLock;
@@ -30,28 +32,48 @@ struct Shared
     double secondsDone = 0.0;      // guarded by resultLock
 };
 
-// Prepares an instance for a file's rate and channels and puts the sound in place.
+// Prepares a slot's instance afresh for a file's rate and channels and puts the sound in
+// place, on the message thread.
 struct Configure
 {
-    juce::AudioPluginInstance* plugin;
-    const Sound* sound;
+    Shared& shared;
+    Slot& slot;
     double sampleRate;
-    int channels, block;
+    int channels;
     juce::String error;
 
     static void* onMessageThread (void* self)
     {
         auto& c = *static_cast<Configure*> (self);
+        const auto& o = c.shared.options;
+
+        // Released first: nothing a file before left behind reaches this one.
+        c.slot.plugin->releaseResources();
 
         // A plug-in with fixed channels (an LV2 plug-in's ports) renders a file with fewer
-        // in its first channels, the others silent; its channels are independent.
-        if (! host::fitChannels (*c.plugin, c.channels, c.error))
-            return nullptr;
+        // in its first channels, the others silent; its channels are independent. An
+        // instance that refused a layout is not kept for the files after: a new one takes
+        // its place (and is asked again).
+        if (! host::fitChannels (*c.slot.plugin, c.channels, c.error))
+        {
+            juce::String loadError;
+
+            if (auto fresh = c.shared.pluginHost.load (o.plugin, c.sampleRate, o.block, loadError))
+            {
+                c.slot.plugin = std::move (fresh);
+
+                if (host::fitChannels (*c.slot.plugin, c.channels, loadError))
+                    c.error.clear();
+            }
+
+            if (c.error.isNotEmpty())
+                return nullptr;
+        }
 
         // Prepare first: a hosted LV2 instance may be rebuilt by it, and preparing starts
         // the plug-in afresh (no filter memory from the previous file).
-        c.plugin->prepareToPlay (c.sampleRate, c.block);
-        applySound (*c.plugin, *c.sound, nullptr, c.error);
+        c.slot.plugin->prepareToPlay (c.sampleRate, o.block);
+        applySound (*c.slot.plugin, c.shared.sound, nullptr, c.error);
         return nullptr;
     }
 };
@@ -70,7 +92,7 @@ void work (Shared& shared, Slot& slot)
 
     const PrepareInstance prepare = [&shared, &slot] (juce::AudioPluginInstance*& plugin, double rate, int channels, juce::String& error)
     {
-        Configure configure { slot.plugin.get(), &shared.sound, rate, channels, shared.options.block, {} };
+        Configure configure { shared, slot, rate, channels, {} };
         {
             const std::lock_guard lock (shared.configureLock);
             juce::MessageManager::getInstance()->callFunctionOnMessageThread (Configure::onMessageThread, &configure);
@@ -152,7 +174,7 @@ int runBatch (const BatchOptions& o, const Sound& sound)
         }
     }
 
-    Shared running { o, effective, std::move (items) };
+    Shared running { o, effective, host, std::move (items) };
     ProgressDisplay progress (! o.quiet && isatty (STDERR_FILENO) != 0);
     std::vector<RenderProgress*> shown;
 

@@ -105,23 +105,6 @@ juce::String extensionOf (const juce::File& file)
     return file.getFileExtension().trimCharactersAtStart (".").toLowerCase();
 }
 
-juce::AudioFormat* formatForExtension (juce::AudioFormatManager& formats, const juce::String& extension)
-{
-    const auto wanted = extension.toLowerCase();
-    const char* name = wanted == "wav" || wanted == "wave" ? "WAV"
-                     : wanted == "aif" || wanted == "aiff" ? "AIFF"
-                     : wanted == "flac" ? "FLAC"
-                     : wanted == "ogg" ? "Ogg"
-                     : nullptr;
-
-    if (name != nullptr)
-        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-            if (formats.getKnownFormat (i)->getFormatName().startsWithIgnoreCase (name))
-                return formats.getKnownFormat (i);
-
-    return nullptr;
-}
-
 juce::String temporaryNameFor (const juce::File& output)
 {
     return "." + output.getFileName() + ".partial-" + juce::String ((int) getpid()) + "-"

@@ -31,10 +31,6 @@ std::vector<std::pair<juce::File, juce::String>> listAudioFiles (const juce::Str
 /** A file's extension, lower case, without the dot. */
 juce::String extensionOf (const juce::File& file);
 
-/** The audio file formats the tool reads and writes, by file extension (without the dot),
-    or null. */
-juce::AudioFormat* formatForExtension (juce::AudioFormatManager& formats, const juce::String& extension);
-
 /** A hidden name beside `output` for writing it until it is complete, unique within the
     process. */
 juce::String temporaryNameFor (const juce::File& output);

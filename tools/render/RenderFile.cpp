@@ -1,5 +1,6 @@
 #include "RenderFile.h"
 #include "BlockRenderer.h"
+#include "analysis/audio/AudioFileReader.h"
 
 #include <atomic>
 #include <cerrno>
@@ -20,18 +21,6 @@ extern "C" void requestStop (int)
     const auto savedErrno = errno;
     stopRequested.store (1, std::memory_order_relaxed);
     errno = savedErrno;
-}
-
-// The bytes a file of uncompressed samples needs for what its header promises, or -1 for
-// formats whose size says nothing about their length.
-juce::int64 bytesPromised (const juce::AudioFormatReader& reader)
-{
-    const auto name = reader.getFormatName();
-
-    if (! (name.containsIgnoreCase ("wav") || name.containsIgnoreCase ("aiff")) || reader.bitsPerSample == 0)
-        return -1;
-
-    return reader.lengthInSamples * (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
 }
 
 juce::String plural (juce::int64 n, const char* word)
@@ -85,58 +74,6 @@ bool renderStream (juce::AudioPluginInstance& plugin, int block, Stream& stream,
     return true;
 }
 
-std::unique_ptr<juce::AudioFormatReader> openAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                                        juce::AudioFormat*& format, juce::String& problem)
-{
-    std::unique_ptr<juce::InputStream> in (file.createInputStream().release());
-
-    if (in == nullptr)
-    {
-        problem = "cannot be read";
-        return {};
-    }
-
-    format = formatForExtension (formats, extensionOf (file));
-    std::unique_ptr<juce::AudioFormatReader> reader;
-
-    // The format its extension names first, then the others.
-    juce::Array<juce::AudioFormat*> candidates { format };
-
-    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-        candidates.addIfNotAlreadyThere (formats.getKnownFormat (i));
-
-    for (auto* f : candidates)
-    {
-        if (f == nullptr || reader != nullptr)
-            continue;
-
-        in->setPosition (0);
-        reader.reset (f->createReaderFor (in.get(), false));
-        format = f;
-    }
-
-    if (reader == nullptr)
-    {
-        problem = "not an audio file this tool reads (WAV, AIFF, FLAC, Ogg Vorbis)";
-        return {};
-    }
-
-    in.release(); // the reader owns it now
-
-    // A file cut short still has its header: reading past its end gives silence, which
-    // must not pass for the sound of the file.
-    if (reader->lengthInSamples == 0)
-        problem = "holds no audio (cut short, or empty)";
-    else if (const auto promised = bytesPromised (*reader); promised > 0 && file.getSize() < promised)
-        problem = "cut short: its header promises " + juce::String (reader->lengthInSamples) + " samples, but the file holds only "
-                + juce::String (file.getSize()) + " bytes";
-
-    if (problem.isNotEmpty())
-        reader.reset();
-
-    return reader;
-}
-
 Result renderFile (const Item& item, const FileRenderOptions& o, juce::AudioFormatManager& formats, const PrepareInstance& prepare,
                    RenderProgress& progress)
 {
@@ -154,27 +91,27 @@ Result renderFile (const Item& item, const FileRenderOptions& o, juce::AudioForm
     if (! item.input.existsAsFile())
         return failed ("cannot be read: not a file");
 
-    juce::AudioFormat* inFormat = nullptr;
     juce::String problem;
-    auto reader = openAudioFile (formats, item.input, inFormat, problem);
+    auto reader = audio::AudioFileReader::open (formats, item.input, problem, stopWasRequested);
 
     if (reader == nullptr)
-        return failed (problem);
+        return failed (stopWasRequested() ? juce::String ("interrupted; nothing written") : problem);
 
-    const int channels = (int) reader->numChannels;
-    const double rate = reader->sampleRate;
-    const auto length = reader->lengthInSamples;
+    const int channels = reader->getNumChannels();
+    const double rate = reader->getSampleRate();
+    const auto length = reader->getLengthInSamples();
+    auto* inFormat = &reader->getFormat();
 
-    if (channels < 1 || channels > 8 || rate < 8000.0 || length < 0)
+    if (channels > 8)
         return failed ("unusable audio: " + plural (channels, "channel") + " at " + juce::String (rate) + " Hz");
 
-    auto* outFormat = formatForExtension (formats, extensionOf (item.output));
+    auto* outFormat = audio::formatForExtension (formats, extensionOf (item.output));
 
     if (outFormat == nullptr)
         outFormat = inFormat;
 
     // The input's depth, or the nearest the output's format writes (Ogg Vorbis has none).
-    int bits = o.bits > 0 ? o.bits : (int) reader->bitsPerSample;
+    int bits = o.bits > 0 ? o.bits : reader->getBitsPerSample();
     const auto depths = outFormat->getPossibleBitDepths();
 
     if (! depths.contains (bits) && ! depths.isEmpty())
@@ -191,10 +128,39 @@ Result renderFile (const Item& item, const FileRenderOptions& o, juce::AudioForm
         bits = nearest;
     }
 
+    int quality = 0;
+
+    if (outFormat->getFormatName().containsIgnoreCase ("ogg"))
+        quality = inFormat == outFormat ? juce::OggVorbisAudioFormat().estimateOggFileQuality (item.input)
+                                        : outFormat->getQualityOptions().indexOf ("192 kbps");
+
+    const auto makeWriter = [&] (juce::OutputStream* out)
+    {
+        return std::unique_ptr<juce::AudioFormatWriter> (
+            outFormat->createWriterFor (out, rate, (unsigned int) channels, bits, {}, std::max (0, quality)));
+    };
+
+    // The output's format must take the file's form before anything is prepared or made
+    // for it (a writer on a stream in memory says so).
+    {
+        auto probe = std::make_unique<juce::MemoryOutputStream>();
+
+        if (makeWriter (probe.get()) == nullptr)
+            return failed (outFormat->getFormatName() + " cannot hold " + plural (channels, "channel") + " of "
+                           + juce::String (bits) + "-bit samples at " + juce::String (rate) + " Hz");
+
+        probe.release(); // the writer owned it
+    }
+
     juce::AudioPluginInstance* plugin = nullptr;
     juce::String error;
+    const bool prepared = prepare (plugin, rate, channels, error);
 
-    if (! prepare (plugin, rate, channels, error))
+    // Whatever happens from here on, the instance is left released for the next file.
+    const std::unique_ptr<juce::AudioPluginInstance, void (*) (juce::AudioPluginInstance*)> release (
+        plugin, [] (juce::AudioPluginInstance* p) { p->releaseResources(); });
+
+    if (! prepared)
         return failed (error);
 
     const auto folder = item.output.getParentDirectory();
@@ -209,14 +175,7 @@ Result renderFile (const Item& item, const FileRenderOptions& o, juce::AudioForm
     if (stream == nullptr)
         return failed ("cannot write into " + folder.getFullPathName());
 
-    int quality = 0;
-
-    if (outFormat->getFormatName().containsIgnoreCase ("ogg"))
-        quality = inFormat == outFormat ? juce::OggVorbisAudioFormat().estimateOggFileQuality (item.input)
-                                        : outFormat->getQualityOptions().indexOf ("192 kbps");
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        outFormat->createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, std::max (0, quality)));
+    auto writer = makeWriter (stream.get());
 
     if (writer == nullptr)
     {
@@ -236,11 +195,7 @@ Result renderFile (const Item& item, const FileRenderOptions& o, juce::AudioForm
     samples.progress = &progress.position;
     samples.read = [&reader] (juce::AudioBuffer<float>& audio, int n, juce::int64 pos, juce::String& why)
     {
-        if (reader->read (&audio, 0, n, pos, true, true))
-            return true;
-
-        why = "reading failed at sample " + juce::String (pos);
-        return false;
+        return reader->read (audio, 0, n, pos, why);
     };
     samples.write = [&writer, channels, rate] (const juce::AudioBuffer<float>& audio, int n, juce::int64 pos, juce::String& why)
     {
@@ -274,7 +229,6 @@ Result renderFile (const Item& item, const FileRenderOptions& o, juce::AudioForm
 
     writer.reset(); // finishes the file
     reader.reset();
-    plugin->releaseResources();
 
     if (ok && ! replaceFile (temporary, item.output))
     {

@@ -43,12 +43,6 @@ struct Stream
     SIGINT/SIGTERM asked to stop. */
 bool renderStream (juce::AudioPluginInstance& plugin, int block, Stream& stream, juce::String& problem);
 
-/** Opens an audio file for reading: in the format its extension names first, then in the
-    others. A file that holds no audio or is cut short is refused. Null, with `problem`
-    saying why, when it cannot be read. */
-std::unique_ptr<juce::AudioFormatReader> openAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                                        juce::AudioFormat*& format, juce::String& problem);
-
 enum class Outcome { done, skipped, failed };
 
 /** How one file of a batch ended, with its line for the report. */
@@ -68,11 +62,14 @@ struct FileRenderOptions
 };
 
 /** Prepares the render's plug-in instance for a file's rate and channel count and puts
-    the sound in place; false, with the error set, when it cannot. */
+    the sound in place; false, with the error set, when it cannot. Sets `plugin` to the
+    instance prepared. */
 using PrepareInstance = std::function<bool (juce::AudioPluginInstance*& plugin, double sampleRate, int channels, juce::String& error)>;
 
 /** Renders one file of a batch into its output, written under a temporary name and
-    renamed once complete; a file that fails leaves nothing behind. */
+    renamed once complete. A file that fails leaves nothing behind: the file is opened
+    and checked, and its output's form too, before the instance is prepared for it, and
+    the instance is released whatever happens after. */
 Result renderFile (const Item& item, const FileRenderOptions& options, juce::AudioFormatManager& formats,
                    const PrepareInstance& prepare, RenderProgress& progress);
 } // namespace pelmoria::render

@@ -191,7 +191,6 @@ Result renderFile (const Item& item, const FileRenderOptions& o, juce::AudioForm
     Stream samples;
     samples.length = length;
     samples.channels = channels;
-    samples.sampleRate = rate;
     samples.progress = &progress.position;
     samples.read = [&reader] (juce::AudioBuffer<float>& audio, int n, juce::int64 pos, juce::String& why)
     {

@@ -21,7 +21,6 @@ struct Stream
 {
     juce::int64 length = 0;
     int channels = 0;
-    double sampleRate = 0.0;
 
     /** Fills the first `numSamples` samples of the buffer with those from `position` on;
         false, with `problem` set, when they cannot be had. */

@@ -391,7 +391,6 @@ int run (const Options& o, pelmoria::render::Sound sound)
     pelmoria::render::Stream samples;
     samples.length = reader != nullptr ? reader->getLengthInSamples() : signal.getNumSamples();
     samples.channels = channels;
-    samples.sampleRate = sampleRate;
     samples.read = [&] (juce::AudioBuffer<float>& audio, int n, juce::int64 pos, juce::String& why)
     {
         if (reader != nullptr)

@@ -194,7 +194,14 @@ Result renderFile (const Item& item, const FileRenderOptions& o, juce::AudioForm
     samples.progress = &progress.position;
     samples.read = [&reader] (juce::AudioBuffer<float>& audio, int n, juce::int64 pos, juce::String& why)
     {
-        return reader->read (audio, 0, n, pos, why);
+        if (reader->read (audio, 0, n, pos, why))
+            return true;
+
+        // A read stopped by SIGINT or SIGTERM is the batch being interrupted.
+        if (stopWasRequested())
+            why = "interrupted; nothing written";
+
+        return false;
     };
     samples.write = [&writer, channels, rate] (const juce::AudioBuffer<float>& audio, int n, juce::int64 pos, juce::String& why)
     {

@@ -357,7 +357,7 @@ inline juce::MemoryBlock wavWithChannels (int channels)
     out.writeShort (1);
     out.writeShort ((short) channels);
     out.writeInt (48000);
-    out.writeInt (48000 * channels * 2);
+    out.writeInt ((int) (48000u * (juce::uint32) channels * 2u)); // byte rate, as the header's unsigned field
     out.writeShort ((short) (channels * 2));
     out.writeShort (16);
     out.write ("data", 4);

@@ -1,6 +1,6 @@
 #include "BlendSession.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "analysis/audio/AudioFileReader.h"
 
 namespace pelmoria
 {
@@ -80,43 +80,62 @@ bool BlendSession::readReference()
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+    const audio::ShouldStop stop = [this] { return threadShouldExit(); };
     juce::int64 total = 0, done = 0;
 
+    const auto refuse = [this] (const juce::File& file, const juce::String& problem)
+    {
+        if (! threadShouldExit())
+            fail ("cannot read \xe2\x80\x9c" + file.getFileName() + "\xe2\x80\x9d: " + problem);
+
+        return false;
+    };
+
+    // Every file is checked before any is analysed: a damaged one is refused at once. Only
+    // one is open at a time.
     for (const auto& file : referenceFiles)
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file) : nullptr);
+        juce::String problem;
+        const auto reader = file.existsAsFile() ? audio::AudioFileReader::open (formats, file, problem, stop) : nullptr;
 
-        if (reader == nullptr || reader->lengthInSamples <= 0 || ! (reader->sampleRate >= 8000.0 && reader->sampleRate <= 768000.0))
-        {
-            fail ("cannot read \xe2\x80\x9c" + file.getFileName() + "\xe2\x80\x9d: not an audio file Pelmoria reads (WAV, AIFF, FLAC, Ogg Vorbis)");
-            return false;
-        }
+        if (reader == nullptr)
+            return refuse (file, problem.isEmpty() ? juce::String ("no such file") : problem);
 
-        total += reader->lengthInSamples;
-        readers.push_back (std::move (reader));
+        total += reader->getLengthInSamples();
     }
 
     std::vector<std::unique_ptr<LongTermSpectrum>> analyses;
-    constexpr int chunk = 65536;
 
-    for (auto& reader : readers)
+    for (const auto& file : referenceFiles)
     {
-        auto analysis = std::make_unique<LongTermSpectrum> (reader->sampleRate);
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, chunk);
+        juce::String problem;
+        const auto reader = audio::AudioFileReader::open (formats, file, problem, stop);
 
-        for (juce::int64 pos = 0; pos < reader->lengthInSamples; pos += chunk)
+        if (reader == nullptr)
+            return refuse (file, problem);
+
+        auto analysis = std::make_unique<LongTermSpectrum> (reader->getSampleRate());
+
+        // Sized by the channels the file was accepted with: a megabyte at most.
+        const int chunk = reader->chunkLength();
+        juce::AudioBuffer<float> audio (reader->getNumChannels(), chunk);
+        const auto length = reader->getLengthInSamples();
+
+        for (juce::int64 pos = 0; pos < length; pos += chunk)
         {
             if (threadShouldExit())
                 return false;
 
-            const int n = (int) std::min<juce::int64> (chunk, reader->lengthInSamples - pos);
-            reader->read (&audio, 0, n, pos, true, true);
+            const int n = (int) std::min<juce::int64> (chunk, length - pos);
+
+            if (! reader->read (audio, 0, n, pos, problem))
+                return refuse (file, problem);
+
             analysis->add (audio, 0, n);
             done += n;
 
             const std::lock_guard guard (lock);
-            status.progress = (double) done / (double) total;
+            status.progress = (double) done / (double) std::max<juce::int64> (1, total);
         }
 
         analyses.push_back (std::move (analysis));

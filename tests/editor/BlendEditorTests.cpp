@@ -2,6 +2,7 @@
 // plug-in then listens to its input while the host plays, and the levels land as one undo
 // step; a cancelled or failed blend changes nothing.
 
+#include "DamagedAudio.h"
 #include "MessageLoop.h"
 #include "ProcessorTestUtils.h"
 #include "analysis/BlenderVisualizer.h"
@@ -202,7 +203,13 @@ TEST_F (BlendInTheEditor, AReferenceThatCannotBeMatchedIsRefusedWithAMessage)
     const auto notAudio = files.getLast();
     notAudio.replaceWithText ("not audio");
 
-    for (const auto& [file, says] : { std::pair { reference (silence), "silent" }, std::pair { notAudio, "not an audio file" } })
+    files.add (juce::File::createTempFile (".wav"));
+    const auto tooManyChannels = files.getLast();
+    const auto damaged = test::damaged::wavWithChannels (32767);
+    tooManyChannels.replaceWithData (damaged.getData(), damaged.getSize());
+
+    for (const auto& [file, says] : { std::pair { reference (silence), "silent" }, std::pair { notAudio, "not an audio file" },
+                                      std::pair { tooManyChannels, "32767 channels" } })
     {
         const auto before = levels();
         editor->startBlend (juce::Array<juce::File> { file });

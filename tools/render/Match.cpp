@@ -3,6 +3,7 @@
 #include "core/settings/ParameterIDs.h"
 #include "core/dsp/FrequencyBands.h"
 #include "core/dsp/FrequencyText.h"
+#include "analysis/audio/AudioFileReader.h"
 
 #include <iostream>
 #include <map>
@@ -73,9 +74,8 @@ blend::Balance analyseFiles (const std::vector<std::pair<juce::File, juce::Strin
 
     for (const auto& [file, shownName] : files)
     {
-        juce::AudioFormat* format = nullptr;
         juce::String problem;
-        auto reader = file.existsAsFile() ? openAudioFile (formats, file, format, problem) : nullptr;
+        auto reader = file.existsAsFile() ? audio::AudioFileReader::open (formats, file, problem) : nullptr;
 
         if (reader == nullptr)
         {
@@ -83,13 +83,8 @@ blend::Balance analyseFiles (const std::vector<std::pair<juce::File, juce::Strin
             return {};
         }
 
-        const double rate = reader->sampleRate;
-
-        if (! (rate >= 8000.0 && rate <= 768000.0))
-        {
-            error = shownName + " has a sample rate this tool does not analyse (" + juce::String (rate) + " Hz)";
-            return {};
-        }
+        const double rate = reader->getSampleRate();
+        const auto length = reader->getLengthInSamples();
 
         if (firstSampleRate == 0.0)
             firstSampleRate = rate;
@@ -99,23 +94,24 @@ blend::Balance analyseFiles (const std::vector<std::pair<juce::File, juce::Strin
         if (analysis == nullptr)
             analysis = std::make_unique<LongTermSpectrum> (rate);
 
-        const int chunk = 65536;
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, chunk);
+        // Sized by the channels the file was accepted with, never by what its header says.
+        const int chunk = reader->chunkLength();
+        juce::AudioBuffer<float> audio (reader->getNumChannels(), chunk);
 
-        for (juce::int64 pos = 0; pos < reader->lengthInSamples; pos += chunk)
+        for (juce::int64 pos = 0; pos < length; pos += chunk)
         {
-            const int n = (int) std::min<juce::int64> (chunk, reader->lengthInSamples - pos);
+            const int n = (int) std::min<juce::int64> (chunk, length - pos);
 
-            if (! reader->read (&audio, 0, n, pos, true, true))
+            if (! reader->read (audio, 0, n, pos, problem))
             {
-                error = shownName + ": reading failed at sample " + juce::String (pos);
+                error = shownName + ": " + problem;
                 return {};
             }
 
             analysis->add (audio, 0, n);
 
             if (showProgress)
-                std::cerr << "\ranalysing " << shownName << "  " << juce::roundToInt (100.0 * (double) (pos + n) / (double) reader->lengthInSamples)
+                std::cerr << "\ranalysing " << shownName << "  " << juce::roundToInt (100.0 * (double) (pos + n) / (double) length)
                           << " %   " << std::flush;
         }
 

@@ -3,9 +3,9 @@
 
 #include "Batch.h"
 #include "Match.h"
-#include "BlockRenderer.h"
 #include "PluginHost.h"
 #include "Sound.h"
+#include "analysis/audio/AudioFileReader.h"
 
 #include <iostream>
 #include <thread>
@@ -182,32 +182,9 @@ bool parse (int argc, char** argv, Options& o, juce::String& error)
     return error.isEmpty();
 }
 
+// The test signal the options ask for, when no --input file is given.
 bool makeSignal (const Options& o, juce::AudioBuffer<float>& signal, double& sampleRate, juce::String& error)
 {
-    if (o.input.isNotEmpty())
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (o.input)));
-
-        if (reader == nullptr)
-        {
-            error = "cannot read audio file " + o.input;
-            return false;
-        }
-
-        if (reader->lengthInSamples > (juce::int64) 1 << 31 || reader->numChannels > 8)
-        {
-            error = "audio file too long or with too many channels: " + o.input;
-            return false;
-        }
-
-        signal.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&signal, 0, (int) reader->lengthInSamples, 0, true, true);
-        sampleRate = reader->sampleRate;
-        return true;
-    }
-
     sampleRate = o.sampleRate;
     signal.setSize (o.channels, (int) std::lround (o.seconds * o.sampleRate));
     signal.clear();
@@ -264,13 +241,79 @@ pelmoria::render::BatchOptions batchOptionsFrom (const Options& o)
     return batch;
 }
 
+// The level of a stream's finite samples, as host::measureLevel gives it for a buffer.
+struct LevelMeter
+{
+    double sum = 0.0;
+    juce::int64 measured = 0, nonFinite = 0;
+
+    void add (const juce::AudioBuffer<float>& audio, int numSamples)
+    {
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+        {
+            const auto* samples = audio.getReadPointer (c);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto v = (double) samples[i];
+
+                if (! std::isfinite (v))
+                {
+                    ++nonFinite;
+                    continue;
+                }
+
+                sum += v * v;
+                ++measured;
+            }
+        }
+    }
+
+    pelmoria::host::Level level() const
+    {
+        pelmoria::host::Level result;
+        result.nonFiniteSamples = nonFinite;
+
+        if (measured > 0)
+        {
+            const auto rms = std::sqrt (sum / (double) measured);
+            result.rmsDecibels = rms > 1.0e-10 ? 20.0 * std::log10 (rms) : -200.0;
+        }
+
+        return result;
+    }
+};
+
 int run (const Options& o, pelmoria::render::Sound sound)
 {
     juce::String error;
     juce::AudioBuffer<float> signal;
     double sampleRate = 0.0;
+    juce::AudioFormatManager formats;
+    std::unique_ptr<pelmoria::audio::AudioFileReader> reader;
 
-    if (! makeSignal (o, signal, sampleRate, error))
+    if (o.input.isNotEmpty())
+    {
+        // Opened and checked as a batch opens its files; read as it renders.
+        formats.registerBasicFormats();
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (o.input);
+        reader = file.existsAsFile() ? pelmoria::audio::AudioFileReader::open (formats, file, error) : nullptr;
+
+        if (reader == nullptr)
+        {
+            std::cerr << "pelmoria-render: cannot read audio file " << o.input << (error.isEmpty() ? juce::String() : ": " + error) << "\n";
+            return 1;
+        }
+
+        if (reader->getNumChannels() > 8)
+        {
+            std::cerr << "pelmoria-render: audio file too long or with too many channels: " << o.input << "\n";
+            return 1;
+        }
+
+        sampleRate = reader->getSampleRate();
+    }
+    else if (! makeSignal (o, signal, sampleRate, error))
     {
         std::cerr << "pelmoria-render: " << error << "\n";
         return 1;
@@ -296,7 +339,7 @@ int run (const Options& o, pelmoria::render::Sound sound)
     }
 
     // As in a batch: a plug-in with fixed channels renders fewer in its first ones.
-    const int channels = signal.getNumChannels();
+    const int channels = reader != nullptr ? reader->getNumChannels() : signal.getNumChannels();
 
     if (! pelmoria::host::fitChannels (*plugin, channels, error))
     {
@@ -325,16 +368,62 @@ int run (const Options& o, pelmoria::render::Sound sound)
         return 1;
     }
 
-    const int total = signal.getNumSamples();
-    juce::AudioBuffer<float> out;
-    out.makeCopyOf (signal);
-    pelmoria::host::BlockRenderer (*plugin, channels, o.block).process (out, 0, total);
+    // The output, when asked for: written under a temporary name and renamed once complete.
+    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (o.output);
+    const bool outputIsInput = o.input.isNotEmpty() && outputFile == juce::File::getCurrentWorkingDirectory().getChildFile (o.input);
+    std::unique_ptr<juce::TemporaryFile> temporary;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
 
+    if (o.output.isNotEmpty() && ! outputIsInput)
+    {
+        temporary = std::make_unique<juce::TemporaryFile> (outputFile);
+        std::unique_ptr<juce::OutputStream> stream (temporary->getFile().createOutputStream().release());
+
+        if (stream != nullptr)
+            writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, {}, 0));
+
+        if (writer != nullptr)
+            stream.release(); // the writer owns the stream now
+    }
+
+    LevelMeter inMeter, outMeter;
+    bool written = true;
+    pelmoria::render::Stream samples;
+    samples.length = reader != nullptr ? reader->getLengthInSamples() : signal.getNumSamples();
+    samples.channels = channels;
+    samples.read = [&] (juce::AudioBuffer<float>& audio, int n, juce::int64 pos, juce::String& why)
+    {
+        if (reader != nullptr)
+            return reader->read (audio, 0, n, pos, why);
+
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            audio.copyFrom (c, 0, signal, c, (int) pos, n);
+
+        return true;
+    };
+    samples.inspectInput = [&inMeter] (const juce::AudioBuffer<float>& audio, int n) { inMeter.add (audio, n); };
+    samples.write = [&] (const juce::AudioBuffer<float>& audio, int n, juce::int64, juce::String&)
+    {
+        outMeter.add (audio, n);
+
+        if (writer != nullptr)
+            written = writer->writeFromAudioSampleBuffer (audio, 0, n) && written;
+
+        return true;
+    };
+
+    const bool rendered = pelmoria::render::renderStream (*plugin, o.block, samples, error);
     plugin->releaseResources();
 
+    if (! rendered)
+    {
+        std::cerr << "pelmoria-render: " << o.input << ": " << error << "; nothing written\n";
+        return 1;
+    }
+
     // Levels of the finite samples: one NaN must not make a whole file read as silence.
-    const auto in = pelmoria::host::measureLevel (signal);
-    const auto outLevel = pelmoria::host::measureLevel (out);
+    const auto in = inMeter.level();
+    const auto outLevel = outMeter.level();
     std::cout << juce::String ("Input level ") << juce::String (in.rmsDecibels, 2) << " dB RMS, output level "
               << juce::String (outLevel.rmsDecibels, 2) << " dB RMS, change "
               << juce::String (outLevel.rmsDecibels - in.rmsDecibels, 2) << " dB\n";
@@ -346,38 +435,22 @@ int run (const Options& o, pelmoria::render::Sound sound)
 
     if (o.output.isNotEmpty())
     {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (o.output);
-
-        if (o.input.isNotEmpty() && file == juce::File::getCurrentWorkingDirectory().getChildFile (o.input))
+        if (outputIsInput)
         {
             std::cerr << "pelmoria-render: the output would be the input itself; not written\n";
             return 1;
         }
 
-        // Written under a temporary name and renamed once complete.
-        juce::TemporaryFile temporary (file);
-        std::unique_ptr<juce::OutputStream> stream (temporary.getFile().createOutputStream().release());
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            stream != nullptr ? wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, {}, 0) : nullptr);
+        const bool complete = writer != nullptr && written;
+        writer.reset(); // finishes the file
 
-        if (writer == nullptr)
+        if (! complete || ! pelmoria::render::replaceFile (temporary->getFile(), outputFile))
         {
             std::cerr << "pelmoria-render: cannot write " << o.output << "\n";
             return 1;
         }
 
-        stream.release(); // the writer owns the stream now
-        const bool written = writer->writeFromAudioSampleBuffer (out, 0, total);
-        writer.reset();
-
-        if (! written || ! pelmoria::render::replaceFile (temporary.getFile(), file))
-        {
-            std::cerr << "pelmoria-render: cannot write " << o.output << "\n";
-            return 1;
-        }
-
-        std::cout << "Wrote " << file.getFullPathName() << "\n";
+        std::cout << "Wrote " << outputFile.getFullPathName() << "\n";
     }
 
     return 0;

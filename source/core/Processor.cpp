@@ -116,6 +116,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 {
     const juce::ScopedNoDenormals noDenormals;
     const ProgramSwitcher::AudioBlock inBlock { programs };
+    lastBlockThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
 
     blendCapture.push (buffer);
     inputLevel.measure (buffer, buffer.getNumSamples());
@@ -237,7 +238,9 @@ void Processor::refreshParameterBindings()
 
 void Processor::bandSettingsChanged()
 {
-    autoGain.bandsChanged (! programs.isAudioThread());
+    const bool onAudioThread = programs.isAudioThread()
+                            || lastBlockThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId();
+    autoGain.bandsChanged (! onAudioThread);
 }
 
 void Processor::updateBandLevel (unsigned int bandIndex)

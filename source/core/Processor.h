@@ -190,6 +190,10 @@ private:
     // The bypass parameter the hosts' wrappers ask for with every block.
     juce::AudioProcessorParameter* bypassParameter = nullptr;
 
+    // The thread that ran the last block. Hosts deliver automation on it just before a block
+    // (outside processBlock): the auto gain is then worked out on the message thread.
+    std::atomic<juce::Thread::ThreadID> lastBlockThread { nullptr };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };
 } // namespace pelmoria

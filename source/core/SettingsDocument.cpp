@@ -45,6 +45,30 @@ std::unique_ptr<juce::XmlElement> createProgramDocument (juce::AudioProcessor& p
     return tree.createXml();
 }
 
+namespace
+{
+// A document that names none of the mixing parameters was saved before they existed; it
+// holds them at their defaults. (A newer document that leaves out only some of them is
+// treated like any document: what it does not name keeps its value.)
+void addMixingDefaults (juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
+{
+    for (const char* id : ids::mixing)
+        if (tree.getChildWithProperty ("id", juce::String (id)).isValid())
+            return;
+
+    for (const char* id : ids::mixing)
+    {
+        if (auto* parameter = state.getParameter (id))
+        {
+            juce::ValueTree entry ("PARAM");
+            entry.setProperty ("id", juce::String (id), nullptr);
+            entry.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+            tree.appendChild (entry, nullptr);
+        }
+    }
+}
+} // namespace
+
 void apply (Processor& processor, const juce::ValueTree& tree)
 {
     // A parameter the document does not name keeps its value. The parameter tree would
@@ -64,11 +88,16 @@ void apply (Processor& processor, const juce::ValueTree& tree)
 
 bool install (Processor& processor, juce::XmlElement& document, int program, SlotsAbsent whenAbsent)
 {
-    const auto slots = CompareSlots::take (document);
-    const auto tree = juce::ValueTree::fromXml (document);
+    auto slots = CompareSlots::take (document);
+    auto tree = juce::ValueTree::fromXml (document);
 
     if (! tree.isValid())
         return false;
+
+    addMixingDefaults (processor.state, tree);
+
+    if (slots.other.isValid())
+        addMixingDefaults (processor.state, slots.other);
 
     processor.programs.replaceState (program, [&]
     {

@@ -490,7 +490,12 @@ TEST (Mixing, StateFromBeforeLoadsWithTheFourAtDefaults)
          << R"(<PARAM id="turbo-enabled" value="1"/><PARAM id="turbo-drive" value="4"/><PARAM id="the-dial-selector" value="2"/>)"
          << R"(<OTHER_SLOT><PARAM id="band-level-01" value="3"/></OTHER_SLOT></Pelmoria>)";
 
+    // Loaded over a session that has the four set: they go back to their defaults.
     Processor p;
+    setParameter (p, ids::outputGain, -7.0f);
+    setParameter (p, ids::autoGain, 1.0f);
+    setParameter (p, ids::stereoMode, 4.0f);
+    setParameter (p, ids::bypass, 1.0f);
     p.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
 
     for (int b = 0; b < 24; ++b)
@@ -503,9 +508,39 @@ TEST (Mixing, StateFromBeforeLoadsWithTheFourAtDefaults)
     for (const char* id : { ids::outputGain, ids::autoGain, ids::stereoMode, ids::bypass })
         EXPECT_EQ (plainValue (p, id), 0.0f) << id;
 
-    // The old B slot brings its band and leaves the four as they are.
+    // The old B slot brings its band, and the four at their defaults too.
     setParameter (p, ids::outputGain, -2.0f);
     p.compare.makeLive (1);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), 3.0f);
+    EXPECT_FLOAT_EQ (plainValue (p, ids::outputGain), 0.0f);
+
+    p.compare.makeLive (0);
     EXPECT_FLOAT_EQ (plainValue (p, ids::outputGain), -2.0f);
+}
+
+// A settings file saved before the four existed sets them to their defaults; a newer one
+// that names them brings its own; one that names only some keeps the rest as they are.
+TEST (Mixing, SettingsFilesFromBeforeAndAfter)
+{
+    struct Case { const char* params; float outputGain, stereoMode; };
+    const Case cases[] {
+        { R"(<PARAM id="band-level-05" value="2"/>)", 0.0f, 0.0f },
+        { R"(<PARAM id="band-level-05" value="2"/><PARAM id="output-gain" value="-4"/><PARAM id="stereo-mode" value="1"/>)", -4.0f, 1.0f },
+        { R"(<PARAM id="band-level-05" value="2"/><PARAM id="output-gain" value="-4"/>)", -4.0f, 3.0f },
+    };
+
+    const juce::TemporaryFile file (".xml");
+
+    for (const auto& c : cases)
+    {
+        Processor p;
+        setParameter (p, ids::outputGain, 6.0f);
+        setParameter (p, ids::stereoMode, 3.0f);
+        ASSERT_TRUE (file.getFile().replaceWithText (juce::String ("<Pelmoria>") + c.params + "</Pelmoria>"));
+
+        EXPECT_EQ (settings::loadFromFile (p, file.getFile()), juce::String()) << c.params;
+        EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (4)), 2.0f) << c.params;
+        EXPECT_FLOAT_EQ (plainValue (p, ids::outputGain), c.outputGain) << c.params;
+        EXPECT_FLOAT_EQ (plainValue (p, ids::stereoMode), c.stereoMode) << c.params;
+    }
 }

@@ -18,6 +18,11 @@ inline constexpr const char* bypass = "bypass";
 /** The tree type of the parameter state, and the root element of a settings document. */
 inline constexpr const char* stateType = "Pelmoria";
 
+/** The level, routing and bypass: the user's, not a program's. Programs leave them as
+    they are; a saved state or settings file from before they existed (one that names
+    none of them) loads them at their defaults. */
+inline constexpr const char* mixing[] { outputGain, autoGain, stereoMode, bypass };
+
 /** Range dial IDs by range index (0 lows, 1 mids, 2 highs). */
 inline constexpr const char* rangeDials[] { lows, mids, highs };
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace pelmoria;
 
 namespace
@@ -199,6 +201,147 @@ TEST_P (MixingHost, BypassSwitchesWithoutAClick)
         const auto r = test::ClickProbe::run (process, [&] { bypass->setValueNotifyingHost (to); });
         EXPECT_LE (r.clickRatio, 2.0);
         EXPECT_GT (std::abs (r.levelChangeDb), 20.0) << "the switch took effect";
+    }
+}
+
+//==============================================================================
+// A session saved before the level, routing and bypass existed: the host hands back a
+// state whose plug-in document names only the other 30 parameters, with the other compare
+// slot. It loads its values, and the four go back to their defaults.
+
+/** The host's saved state with the plug-in's own document in it replaced by what `change`
+    makes of it. In a VST3 state the document leads the component chunk, before the
+    wrapper's private section; in an LV2 state it is a string in JUCE's base64 form,
+    "<byte count>.<characters>". Empty when the document is not where it is expected. */
+juce::MemoryBlock withChangedDocument (const juce::MemoryBlock& hostState, bool lv2,
+                                       const std::function<void (juce::XmlElement&)>& change)
+{
+    const auto changed = [&] (const juce::String& documentText) -> juce::String
+    {
+        auto document = juce::parseXML (documentText);
+
+        if (document == nullptr)
+            return {};
+
+        change (*document);
+        return document->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    };
+
+    if (lv2)
+    {
+        // The literal: a quote, the count, a dot.
+        const auto text = hostState.toString();
+        int start = -1, end = -1;
+
+        for (int i = text.indexOfChar ('"'); i >= 0 && start < 0; i = text.indexOfChar (i + 1, '"'))
+        {
+            int j = i + 1;
+
+            while (juce::CharacterFunctions::isDigit (text[j]))
+                ++j;
+
+            if (j > i + 1 && text[j] == '.')
+            {
+                start = i + 1;
+                end = text.indexOfChar (j, '"');
+            }
+        }
+
+        if (start < 0 || end < 0)
+            return {};
+
+        juce::MemoryBlock document;
+
+        if (! document.fromBase64Encoding (text.substring (start, end)))
+            return {};
+
+        const auto newDocument = changed (document.toString());
+        const auto newText = text.substring (0, start) + juce::MemoryBlock (newDocument.toRawUTF8(), newDocument.getNumBytesAsUTF8()).toBase64Encoding()
+                           + text.substring (end);
+        return juce::MemoryBlock (newText.toRawUTF8(), newText.getNumBytesAsUTF8());
+    }
+
+    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* element = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock chunk;
+
+    if (element == nullptr || ! chunk.fromBase64Encoding (element->getAllSubText()))
+        return {};
+
+    const juce::String closing ("</Pelmoria>");
+    const auto chunkText = juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()), (int) chunk.getSize());
+    const int documentEnd = chunkText.indexOf (closing);
+
+    if (documentEnd < 0)
+        return {};
+
+    const auto newDocument = changed (chunkText.substring (0, documentEnd + closing.length()));
+    const auto documentBytes = chunkText.substring (0, documentEnd + closing.length()).getNumBytesAsUTF8();
+    juce::MemoryBlock newChunk (newDocument.toRawUTF8(), newDocument.getNumBytesAsUTF8());
+    newChunk.append (static_cast<const char*> (chunk.getData()) + documentBytes, chunk.getSize() - documentBytes);
+
+    element->deleteAllTextElements();
+    element->addTextElement (newChunk.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*wrapper, result);
+    return result;
+}
+
+TEST_P (MixingHost, StateFromBeforeTheFourLoadsThemAtTheirDefaults)
+{
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+
+    const juce::StringArray four { "output-gain", "auto-gain", "stereo-mode", "bypass" };
+    const auto oldState = withChangedDocument (saved, isLv2(), [&] (juce::XmlElement& document)
+    {
+        const auto setBand = [] (juce::XmlElement& parent, const char* value)
+        {
+            for (auto* entry : parent.getChildWithTagNameIterator ("PARAM"))
+                if (entry->getStringAttribute ("id") == "band-level-05")
+                    entry->setAttribute ("value", value);
+        };
+
+        const auto dropTheFour = [&] (juce::XmlElement& parent)
+        {
+            for (const auto& id : four)
+                while (auto* entry = parent.getChildByAttribute ("id", id))
+                    parent.removeChildElement (entry, true);
+        };
+
+        setBand (document, "4.5");
+        dropTheFour (document);
+
+        if (auto* other = document.getChildByName ("OTHER_SLOT"))
+            dropTheFour (*other);
+    });
+    ASSERT_GT (oldState.getSize(), 0u) << "the document was found in the host's state";
+
+    set ("output-gain", "-6");
+    set ("auto-gain", "1");
+    setStereoMode ("Side");
+
+    // An LV2 host's bypass is its own port, which the plug-in follows with every block
+    // whatever a state says; a VST3 host's is the plug-in's parameter, which the state sets.
+    if (! isLv2())
+        plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+    settle();
+    plugin->setStateInformation (oldState.getData(), (int) oldState.getSize());
+    settle();
+
+    auto* band = host::findParameterById (*plugin, bandId (4));
+    ASSERT_NE (band, nullptr);
+    EXPECT_NEAR (band->getText (band->getValue(), 32).getFloatValue(), 4.5f, 0.01f) << "the old document loaded";
+
+    for (const auto& id : four)
+    {
+        if (id == "bypass" && isLv2())
+            continue;
+
+        auto* p = host::findParameterById (*plugin, id);
+        ASSERT_NE (p, nullptr) << id;
+        EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1e-4f) << id;
     }
 }
 

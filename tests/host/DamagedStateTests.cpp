@@ -2,6 +2,7 @@
 // hosting: a session file or a host may hand over anything. Nothing may crash, and a
 // damaged state changes none of the plug-in's settings.
 
+#include "BuiltModules.h"
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@ using namespace pelmoria;
 
 namespace
 {
-const juce::String vst3Bundle = juce::File (PELMORIA_TEST_VST3_BUNDLE).getFullPathName();
-const juce::String lv2Folder = juce::File (PELMORIA_TEST_LV2_BUNDLE).getParentDirectory().getFullPathName();
+using test::lv2Folder;
+using test::vst3Bundle;
 
 // The plug-in's band, range, turbo and selector parameters (the output level, auto gain,
 // stereo mode and bypass are left out: an LV2 host's bypass port sets the bypass with
@@ -212,22 +213,7 @@ TEST_F (DamagedStates, Lv2StateStrings)
     plugin->getStateInformation (hostState);
     const auto text = hostState.toString();
 
-    // The literal: a quote, the count, a dot.
-    int start = -1, dot = -1, end = -1;
-
-    for (int i = text.indexOfChar ('"'); i >= 0 && start < 0; i = text.indexOfChar (i + 1, '"'))
-    {
-        int j = i + 1;
-        while (juce::CharacterFunctions::isDigit (text[j]))
-            ++j;
-
-        if (j > i + 1 && text[j] == '.')
-        {
-            start = i + 1;
-            dot = j;
-            end = text.indexOfChar (j, '"');
-        }
-    }
+    const auto [start, dot, end] = test::findDocumentLiteral (text);
 
     ASSERT_GT (start, 0) << text;
     ASSERT_GT (end, dot + 16) << text;

@@ -1,6 +1,7 @@
 // Loads the built VST3 and LV2 modules through JUCE's own plug-in hosting and checks
 // them from the host's side: none of the plug-in's classes are linked in here.
 
+#include "BuiltModules.h"
 #include "MessageLoop.h"
 #include "PluginHost.h"
 #include "ProgramLevels.h"
@@ -15,14 +16,9 @@ using namespace pelmoria;
 
 namespace
 {
-struct Format
-{
-    const char* name;
-    juce::String pathOrUri;
-};
-
-const juce::String vst3Bundle = juce::File (PELMORIA_TEST_VST3_BUNDLE).getFullPathName();
-const juce::String lv2Folder = juce::File (PELMORIA_TEST_LV2_BUNDLE).getParentDirectory().getFullPathName();
+using test::Format;
+using test::lv2Folder;
+using test::vst3Bundle;
 
 class HostedPlugin : public testing::TestWithParam<Format>
 {
@@ -176,7 +172,7 @@ TEST_P (HostedPlugin, ThirtyFourParametersInOrder)
     // VST3 keeps the plug-in's order. An LV2 description has no order of its own, and
     // JUCE's LV2 host lists parameters by their URIs, i.e. by ID.
     auto names = expectedNames();
-    const bool lv2 = juce::String (GetParam().name) == "LV2";
+    const bool lv2 = GetParam().isLv2();
 
     if (lv2)
         names = { "Auto Gain",
@@ -222,7 +218,7 @@ TEST_P (HostedPlugin, ProgramsAreOfferedByName)
     for (int i = 0; i < 629; ++i)
         names.add (plugin->getProgramName (i));
 
-    if (juce::String (GetParam().name) == "VST3")
+    if (! GetParam().isLv2())
     {
         EXPECT_EQ (names, labels);
     }
@@ -293,7 +289,7 @@ TEST_P (HostedPlugin, StateRoundTripsAndIgnoresMalformedChunks)
 {
     prepareStereo();
     const auto names = expectedIds();
-    const bool lv2 = juce::String (GetParam().name) == "LV2";
+    const bool lv2 = GetParam().isLv2();
 
     for (int k = 0; k < names.size(); ++k)
     {
@@ -458,10 +454,7 @@ TEST_P (HostedJumps, RangeDialJumpingAcrossItsRangeDoesNotClick)
     EXPECT_LE (r.clickRatio, 2.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Modules, HostedJumps, testing::Values (
-    Format { "VST3", vst3Bundle },
-    Format { "LV2", PELMORIA_TEST_LV2_URI }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Modules, HostedJumps, test::bothFormats(), test::formatName);
 
 
 TEST_P (HostedPlugin, StateTakenRightAfterAProgramChangeHoldsIt)
@@ -551,7 +544,7 @@ TEST_P (HostedPlugin, AChangeRightAfterAProgramChangeStays)
 TEST_P (HostedPlugin, AStateRestoredRightAfterAProgramChangeStays)
 {
     // JUCE 7.0.5's LV2 host writes its own control-port values over a restored state.
-    if (juce::String (GetParam().name) == "LV2")
+    if (GetParam().isLv2())
         GTEST_SKIP() << "JUCE's LV2 host keeps its port values over a restored state";
 
     prepareStereo();
@@ -610,7 +603,7 @@ std::vector<float> hostValues (juce::AudioPluginInstance& plugin, const juce::St
 TEST_P (HostedPlugin, AStateRestoredAfterAProgramFromAWorkerThreadHoldsEveryValue)
 {
     prepareStereo();
-    const bool isLv2 = juce::String (GetParam().name) == "LV2";
+    const bool isLv2 = GetParam().isLv2();
     const auto names = expectedNames();
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -737,10 +730,7 @@ TEST_P (HostedPlugin, TheTurboSwitchHoldsWhatAStateRestores)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Modules, HostedPlugin, testing::Values (
-    Format { "VST3", vst3Bundle },
-    Format { "LV2", PELMORIA_TEST_LV2_URI }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Modules, HostedPlugin, test::bothFormats(), test::formatName);
 
 TEST (HostedVst3, AcceptsMono)
 {

@@ -2,6 +2,7 @@
 // built VST3 and LV2 modules as JUCE's own hosting drives them: none of the plug-in's
 // classes are linked in here.
 
+#include "BuiltModules.h"
 #include "MessageLoop.h"
 #include "PluginHost.h"
 #include "ProgramLevels.h"
@@ -16,14 +17,8 @@ using namespace pelmoria;
 
 namespace
 {
-struct Format
-{
-    const char* name;
-    juce::String pathOrUri;
-};
-
-const juce::String vst3Bundle = juce::File (PELMORIA_TEST_VST3_BUNDLE).getFullPathName();
-const juce::String lv2Folder = juce::File (PELMORIA_TEST_LV2_BUNDLE).getParentDirectory().getFullPathName();
+using test::Format;
+using test::lv2Folder;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
@@ -80,7 +75,7 @@ protected:
         return p;
     }
 
-    bool isLv2() const { return juce::String (GetParam().name) == "LV2"; }
+    bool isLv2() const { return GetParam().isLv2(); }
 
     static void set (juce::AudioPluginInstance& instance, const juce::String& id, const juce::String& text)
     {
@@ -137,8 +132,6 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
-const auto formats = testing::Values (Format { "VST3", vst3Bundle }, Format { "LV2", PELMORIA_TEST_LV2_URI });
-const auto formatName = [] (const auto& info) { return std::string (info.param.name); };
 } // namespace
 
 //==============================================================================
@@ -229,25 +222,10 @@ juce::MemoryBlock withChangedDocument (const juce::MemoryBlock& hostState, bool 
 
     if (lv2)
     {
-        // The literal: a quote, the count, a dot.
         const auto text = hostState.toString();
-        int start = -1, end = -1;
+        const auto [start, dot, end] = test::findDocumentLiteral (text);
 
-        for (int i = text.indexOfChar ('"'); i >= 0 && start < 0; i = text.indexOfChar (i + 1, '"'))
-        {
-            int j = i + 1;
-
-            while (juce::CharacterFunctions::isDigit (text[j]))
-                ++j;
-
-            if (j > i + 1 && text[j] == '.')
-            {
-                start = i + 1;
-                end = text.indexOfChar (j, '"');
-            }
-        }
-
-        if (start < 0 || end < 0)
+        if (start < 0)
             return {};
 
         juce::MemoryBlock document;
@@ -544,5 +522,5 @@ TEST_P (AutoGainHost, KeepsEveryProgramsPinkNoiseLevelWithinADecibel)
     RecordProperty ("largestDeviationDb", juce::String (largest, 3).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P (Modules, MixingHost, formats, formatName);
-INSTANTIATE_TEST_SUITE_P (Modules, AutoGainHost, formats, formatName);
+INSTANTIATE_TEST_SUITE_P (Modules, MixingHost, test::bothFormats(), test::formatName);
+INSTANTIATE_TEST_SUITE_P (Modules, AutoGainHost, test::bothFormats(), test::formatName);

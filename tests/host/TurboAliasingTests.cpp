@@ -5,6 +5,7 @@
 
 #include "AliasingMeasure.h"
 #include "BlockRenderer.h"
+#include "BuiltModules.h"
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ struct Module
     juce::String pathOrUri;
 };
 
-const juce::String lv2Folder = juce::File (PELMORIA_TEST_LV2_BUNDLE).getParentDirectory().getFullPathName();
+using test::lv2Folder;
 
 struct Signal
 {

@@ -1,5 +1,7 @@
 #include "CompareLamp.h"
 
+#include "Style.h"
+
 namespace pelmoria
 {
 CompareLamp::CompareLamp (std::function<int()> slot) : liveSlot (std::move (slot))
@@ -40,23 +42,11 @@ void CompareLamp::paint (juce::Graphics& g)
 {
     const auto area = getLocalBounds().toFloat();
     const auto size = std::min (area.getWidth(), area.getHeight());
-    const auto bezel = area.withSizeKeepingCentre (size, size).reduced (0.5f);
-    const auto centre = bezel.getCentre();
     const bool hover = isMouseOver (true);
-
-    // Chrome bezel: light from the top left, a dark groove inside.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff4f4f2), bezel.getX(), bezel.getY(),
-                                             juce::Colour (0xff5c5c5c), bezel.getRight(), bezel.getBottom(), false));
-    g.fillEllipse (bezel);
-    g.setColour (juce::Colour (0xff1c1c1c));
-    g.drawEllipse (bezel, 0.8f);
-
-    const auto groove = bezel.reduced (size * 0.14f);
-    g.setColour (juce::Colour (0xff2a1a0c));
-    g.fillEllipse (groove);
+    const auto jewel = Style::drawLampBezel (g, area);
+    const auto centre = jewel.getCentre();
 
     // The jewel, lit from inside: amber for A, green for B.
-    const auto jewel = groove.reduced (size * 0.05f);
     const auto inner = shown == 1 ? juce::Colour (0xffc8ffb4) : juce::Colour (0xffffe7a8);
     const auto outer = shown == 1 ? juce::Colour (0xff2f8f3c) : juce::Colour (0xffd0700a);
     juce::ColourGradient glow (inner.brighter (hover ? 0.25f : 0.0f), centre.x - size * 0.08f, centre.y - size * 0.1f,

@@ -10,6 +10,24 @@ juce::PathStrokeType mitredStroke (float thickness)
 }
 } // namespace
 
+juce::Rectangle<float> Style::drawLampBezel (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto size = std::min (area.getWidth(), area.getHeight());
+    const auto bezel = area.withSizeKeepingCentre (size, size).reduced (0.5f);
+
+    // Chrome, lit from the top left, with a dark groove inside.
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff4f4f2), bezel.getX(), bezel.getY(),
+                                             juce::Colour (0xff5c5c5c), bezel.getRight(), bezel.getBottom(), false));
+    g.fillEllipse (bezel);
+    g.setColour (juce::Colour (0xff1c1c1c));
+    g.drawEllipse (bezel, 0.8f);
+
+    const auto groove = bezel.reduced (size * 0.14f);
+    g.setColour (juce::Colour (0xff2a1a0c));
+    g.fillEllipse (groove);
+    return groove.reduced (size * 0.05f);
+}
+
 Style::Style()
 {
     setColourScheme (juce::LookAndFeel_V4::getDarkColourScheme());

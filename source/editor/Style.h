@@ -23,6 +23,10 @@ public:
     Style();
     ~Style() override;
 
+    /** Draws the chrome bezel and dark groove every lamp of the blender sits in, as large
+        a circle as `area` holds, and returns the area of the glass inside. */
+    static juce::Rectangle<float> drawLampBezel (juce::Graphics&, juce::Rectangle<float> area);
+
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     void drawPopupMenuBackgroundWithOptions (juce::Graphics&, int width, int height,
                                              const juce::PopupMenu::Options&) override;

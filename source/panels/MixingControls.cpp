@@ -1,29 +1,13 @@
 #include "MixingControls.h"
 
+#include "editor/Style.h"
+
 #include <cmath>
 
 namespace pelmoria
 {
 namespace
 {
-// The chrome bezel and dark groove every lamp of the blender sits in.
-juce::Rectangle<float> drawBezel (juce::Graphics& g, juce::Rectangle<float> area)
-{
-    const auto size = std::min (area.getWidth(), area.getHeight());
-    const auto bezel = area.withSizeKeepingCentre (size, size).reduced (0.5f);
-
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff4f4f2), bezel.getX(), bezel.getY(),
-                                             juce::Colour (0xff5c5c5c), bezel.getRight(), bezel.getBottom(), false));
-    g.fillEllipse (bezel);
-    g.setColour (juce::Colour (0xff1c1c1c));
-    g.drawEllipse (bezel, 0.8f);
-
-    const auto groove = bezel.reduced (size * 0.14f);
-    g.setColour (juce::Colour (0xff2a1a0c));
-    g.fillEllipse (groove);
-    return groove.reduced (size * 0.05f);
-}
-
 // A glass jewel lit from inside with `colour` at `glow` (0 unlit .. 1 full).
 void drawJewel (juce::Graphics& g, juce::Rectangle<float> jewel, juce::Colour colour, float glow)
 {
@@ -163,7 +147,7 @@ void AutoGainSwitch::paintButton (juce::Graphics& g, bool highlighted, bool down
     if (down)
         area = area.reduced (0.6f);
 
-    const auto jewel = drawBezel (g, area);
+    const auto jewel = Style::drawLampBezel (g, area);
     drawJewel (g, jewel, juce::Colour (0xffffa21f), getToggleState() ? (highlighted ? 1.0f : 0.9f) : (highlighted ? 0.12f : 0.0f));
 
     // "A", engraved into the glass.
@@ -235,7 +219,7 @@ void LevelLights::paint (juce::Graphics& g)
         const auto lampArea = cell.toFloat().withSizeKeepingCentre (size, size);
 
         const auto& lamp = lamps[k];
-        const auto jewel = drawBezel (g, lampArea);
+        const auto jewel = Style::drawLampBezel (g, lampArea);
         drawJewel (g, jewel, lamp.red ? juce::Colour (0xffff2a1a) : juce::Colour (0xff7dff4a), lamp.red ? 1.0f : lamp.glow);
         drawEngraved (g, k == 0 ? "IN" : "OUT", caption, metal);
     }

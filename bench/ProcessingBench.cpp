@@ -183,7 +183,36 @@ void spectrumFeed (benchmark::State& state)
 
 // The turbo stage alone, on at drive 11 (or off), stereo, on one 512-sample block at 48 kHz
 // or the same stretch of audio at a higher rate, so the cases compare per second of audio.
-void turboStage (benchmark::State& state, double rate, bool enabled)
+// The same audio at any rate: 64 sines spread over 20 Hz .. 20 kHz (log-spaced, random
+// phases), at about the level of `fillNoise`. White noise would not do for comparing rates:
+// at 96 kHz it holds twice the bandwidth, half of it above anything audible.
+void fillAudibleBand (juce::AudioBuffer<float>& buffer, double rate)
+{
+    juce::Random random (2);
+    constexpr int count = 64;
+    double hz[count], phase[count];
+
+    for (int k = 0; k < count; ++k)
+    {
+        hz[k] = 20.0 * std::pow (1000.0, (k + random.nextDouble()) / count);
+        phase[k] = juce::MathConstants<double>::twoPi * random.nextDouble();
+    }
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            double sum = 0.0;
+
+            for (int k = 0; k < count; ++k)
+                sum += std::sin (juce::MathConstants<double>::twoPi * hz[k] * i / rate + phase[k] + c);
+
+            buffer.setSample (c, i, (float) (0.0255 * sum));
+        }
+}
+
+enum class TurboInput { whiteNoise, audibleBand };
+
+void turboStage (benchmark::State& state, double rate, bool enabled, TurboInput input)
 {
     const int samples = (int) (blockSize * rate / sampleRate);
     pelmoria::TurboState turbo;
@@ -191,7 +220,11 @@ void turboStage (benchmark::State& state, double rate, bool enabled)
     turbo.prepare (rate, blockSize, 2);
 
     juce::AudioBuffer<float> source (2, samples), buffer (2, samples);
-    fillNoise (source);
+
+    if (input == TurboInput::whiteNoise)
+        fillNoise (source);
+    else
+        fillAudibleBand (source, rate);
     const juce::ScopedNoDenormals noDenormals;
 
     for (auto _ : state)
@@ -229,9 +262,10 @@ BENCHMARK_CAPTURE (processor, all_24_active_without_feed, Setup::activeWithoutFe
 BENCHMARK_CAPTURE (processor, all_24_automated_every_block, Setup::automated);
 BENCHMARK_CAPTURE (processor, all_24_active_mid, Setup::activeMid);
 BENCHMARK_CAPTURE (processor, all_24_active_bands_turbo_feed_only, Setup::activeBandsTurboFeedOnly);
-BENCHMARK_CAPTURE (turboStage, on_48k, 48000.0, true);
-BENCHMARK_CAPTURE (turboStage, on_96k_same_audio, 96000.0, true);
-BENCHMARK_CAPTURE (turboStage, off_48k, 48000.0, false);
+BENCHMARK_CAPTURE (turboStage, on_48k, 48000.0, true, TurboInput::whiteNoise);
+BENCHMARK_CAPTURE (turboStage, on_48k_audible_band, 48000.0, true, TurboInput::audibleBand);
+BENCHMARK_CAPTURE (turboStage, on_96k_same_audio, 96000.0, true, TurboInput::audibleBand);
+BENCHMARK_CAPTURE (turboStage, off_48k, 48000.0, false, TurboInput::whiteNoise);
 BENCHMARK (reference)->Name ("reference_24_plain_biquads");
 BENCHMARK (copyOnly)->Name ("input_copy_only");
 BENCHMARK (spectrumFeed)->Name ("spectrum_feed_per_block");
@@ -239,7 +273,7 @@ BENCHMARK (spectrumFeed)->Name ("spectrum_feed_per_block");
 static const pelmoria::bench::RegisterRatio unityRatio { "all unity / reference", "processor/all_unity", "reference_24_plain_biquads" };
 static const pelmoria::bench::RegisterRatio turboRatio { "24 active + turbo 11 / reference", "processor/all_24_active_turbo_11", "reference_24_plain_biquads" };
 static const pelmoria::bench::RegisterRatio turboStageRatio { "turbo stage on, 48 kHz / reference", "turboStage/on_48k", "reference_24_plain_biquads" };
-static const pelmoria::bench::RegisterRatio turboRateRatio { "turbo stage on, 96 kHz / 48 kHz, per second of audio", "turboStage/on_96k_same_audio", "turboStage/on_48k" };
+static const pelmoria::bench::RegisterRatio turboRateRatio { "turbo stage on, 96 kHz / 48 kHz, per second of audio", "turboStage/on_96k_same_audio", "turboStage/on_48k_audible_band" };
 static const pelmoria::bench::RegisterRatio turboOffRatio { "turbo stage off / reference", "turboStage/off_48k", "reference_24_plain_biquads" };
 static const pelmoria::bench::RegisterRatio feedShareRatio { "spectrum feed per block / 24 active without it", "spectrum_feed_per_block", "processor/all_24_active_without_feed" };
 static const pelmoria::bench::RegisterRatio feedRatio { "24 active with the spectrum feed / without it", "processor/all_24_active", "processor/all_24_active_without_feed" };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -139,4 +140,38 @@ TEST (AntialiasedCurve, OddLikeTheCurve)
 {
     for (auto [u0, u1] : { std::pair { 0.1f, 0.3f }, { 0.6f, 0.9f }, { 1.2f, 1.25f }, { -0.2f, 2.0f } })
         EXPECT_FLOAT_EQ (AntialiasedCurve::mean (-u0, -u1), -AntialiasedCurve::mean (u0, u1));
+}
+
+// Where the processor has the wider vectors, the curve gives the same samples to the bit
+// eight at a time as four at a time: lines within the knees, across them and beyond,
+// short and long, in blocks whose lengths are no multiple of either width.
+TEST (AntialiasedCurve, EightLanesGiveTheSameSamplesAsFour)
+{
+    if (! AntialiasedCurve::hasWidth (8))
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> spread (-1.0f, 1.0f);
+    std::vector<float> input (5003);
+
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const float slow = 3.0f * std::sin (0.002f * (float) i);
+        input[i] = i % 1000 < 500 ? slow : slow * spread (random) + 0.7f * (i % 3 == 0 ? 1.0f : -1.0f);
+    }
+
+    AntialiasedCurve four, eight;
+    four.reset();
+    eight.reset();
+    auto byFour = input, byEight = input;
+
+    for (int start = 0, length = 1; start < (int) input.size(); start += length, length = 1 + (length * 7 + 3) % 97)
+    {
+        const int n = std::min (length, (int) input.size() - start);
+        four.process (byFour.data() + start, n, 4);
+        eight.process (byEight.data() + start, n, 8);
+    }
+
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (byFour[i], byEight[i]) << "sample " << i << ", input " << input[i];
 }

@@ -15,7 +15,7 @@ namespace pelmoria
                         F = (u - 0.7) + 0.1 ln (1 + e^(-2a)) + constant
     (the outer F is 0.7 (u - 0.7) + 0.1 ln cosh (a) up to a constant). The exponential and
     the logarithms are polynomials good to a few units in the last place of a float; the
-    samples are worked four at a time. One instance keeps the previous sample of one
+    samples are worked four or eight at a time. One instance keeps the previous sample of one
     channel. */
 class AntialiasedCurve
 {
@@ -23,8 +23,16 @@ public:
     /** Forgets the previous sample: the next one is taken as a step from 0. */
     void reset() noexcept;
 
-    /** Replaces each of the `n` samples by the curve's mean since the sample before. */
+    /** Replaces each of the `n` samples by the curve's mean since the sample before,
+        as many samples at a time as the processor's vectors hold. */
     void process (float* samples, int n) noexcept;
+
+    /** The same, `lanes` (4 or 8) samples at a time where the processor can; the result
+        is the same to the bit either way. */
+    void process (float* samples, int n, int lanes) noexcept;
+
+    /** Whether `process` can work `lanes` samples at a time here (4 always; 8 with AVX2). */
+    static bool hasWidth (int lanes) noexcept;
 
     /** The curve's mean over [u0, u1] (its value at u0 when they are equal). */
     static float mean (float u0, float u1) noexcept;

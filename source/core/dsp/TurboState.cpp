@@ -127,19 +127,32 @@ void TurboState::processMixed (juce::AudioBuffer<float>& buffer, int start, int 
     // Per sample: the drive's pre-gain and the wet share (switch fade × drive fade).
     bool allWet = true, allDry = true;
 
-    for (int s = 0; s < n; ++s)
+    if (! driveRamp.isSmoothing() && switchFade == switchTarget)
     {
-        drive = driveRamp.getNextValue();
-
-        if (switchFade != switchTarget)
-            switchFade = switchTarget > switchFade ? std::min (switchTarget, switchFade + switchStep)
-                                                   : std::max (switchTarget, switchFade - switchStep);
-
+        // At rest (as it is nearly always): one gain and one share for the whole piece.
+        drive = driveRamp.getCurrentValue();
         const float w = smoothStep (switchFade) * smoothStep (std::min (1.0f, drive / fullWetDrive));
-        gains[(size_t) s] = 2.0f * drive + 1.0f;
-        weights[(size_t) s] = w;
-        allWet = allWet && w == 1.0f;
-        allDry = allDry && w == 0.0f;
+        std::fill (gains.begin(), gains.begin() + n, 2.0f * drive + 1.0f);
+        std::fill (weights.begin(), weights.begin() + n, w);
+        allWet = w == 1.0f;
+        allDry = w == 0.0f;
+    }
+    else
+    {
+        for (int s = 0; s < n; ++s)
+        {
+            drive = driveRamp.getNextValue();
+
+            if (switchFade != switchTarget)
+                switchFade = switchTarget > switchFade ? std::min (switchTarget, switchFade + switchStep)
+                                                       : std::max (switchTarget, switchFade - switchStep);
+
+            const float w = smoothStep (switchFade) * smoothStep (std::min (1.0f, drive / fullWetDrive));
+            gains[(size_t) s] = 2.0f * drive + 1.0f;
+            weights[(size_t) s] = w;
+            allWet = allWet && w == 1.0f;
+            allDry = allDry && w == 0.0f;
+        }
     }
 
     if (allDry)

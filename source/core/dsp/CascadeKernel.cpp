@@ -52,6 +52,50 @@ inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) noexcept
     return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
 }
 
+// Section k of a pipeline, one step for its four lanes (transposed direct form II): takes
+// the section's input `v`, keeps the new state and returns the output. With Ramp the
+// coefficients move along their line by the lane's step count; with Masked only the lanes
+// whose section has a sample of this block (step t of n) keep their new state.
+template <bool Ramp, bool Masked, typename P>
+inline __m128 stepSection (P& p, int k, __m128 v, [[maybe_unused]] __m128 count, [[maybe_unused]] int t,
+                           [[maybe_unused]] int n) noexcept
+{
+    __m128 cb0 = p.b0[k], cb1 = p.b1[k], cb2 = p.b2[k], ca1 = p.a1[k], ca2 = p.a2[k];
+
+    if constexpr (Ramp)
+    {
+        // Lanes outside their block compute with coefficients off the line, but their
+        // state is kept and their output feeds no lane inside it.
+        const __m128 steps = _mm_sub_ps (count, p.d.lag[k]);
+        cb0 = _mm_add_ps (cb0, _mm_mul_ps (p.d.b0[k], steps));
+        cb1 = _mm_add_ps (cb1, _mm_mul_ps (p.d.b1[k], steps));
+        cb2 = _mm_add_ps (cb2, _mm_mul_ps (p.d.b2[k], steps));
+        ca1 = _mm_add_ps (ca1, _mm_mul_ps (p.d.a1[k], steps));
+        ca2 = _mm_add_ps (ca2, _mm_mul_ps (p.d.a2[k], steps));
+    }
+
+    const __m128 out = _mm_add_ps (_mm_mul_ps (cb0, v), p.s1[k]);
+    const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (cb1, v), _mm_mul_ps (ca1, out)), p.s2[k]);
+    const __m128 n2 = _mm_sub_ps (_mm_mul_ps (cb2, v), _mm_mul_ps (ca2, out));
+
+    if constexpr (Masked)
+    {
+        const __m128i lane = _mm_sub_epi32 (_mm_set1_epi32 (t), p.lag[k]);
+        const __m128i active = _mm_and_si128 (_mm_cmpgt_epi32 (lane, _mm_set1_epi32 (-1)),
+                                              _mm_cmplt_epi32 (lane, _mm_set1_epi32 (n)));
+        const __m128 m = _mm_castsi128_ps (active);
+        p.s1[k] = select (m, n1, p.s1[k]);
+        p.s2[k] = select (m, n2, p.s2[k]);
+    }
+    else
+    {
+        p.s1[k] = n1;
+        p.s2[k] = n2;
+    }
+
+    return out;
+}
+
 // Lane layout of every vector: [section k ch0, section k ch1, section k+H ch0, section k+H ch1].
 // With Ramp, b0..a2 hold each lane's starting coefficients, and the lane's sample i is
 // filtered with them plus (i + 1) steps.
@@ -179,46 +223,10 @@ struct Pipeline
         // Section H takes section H-1's output of the previous step.
         const __m128 in = _mm_movelh_ps (x, y[H - 1]);
 
-        [[maybe_unused]] const __m128 count = _mm_set1_ps ((float) (t + 1));
+        const __m128 count = _mm_set1_ps ((float) (t + 1));
 
         for (int k = H - 1; k >= 0; --k)
-        {
-            const __m128 v = k == 0 ? in : y[k - 1];
-            __m128 cb0 = b0[k], cb1 = b1[k], cb2 = b2[k], ca1 = a1[k], ca2 = a2[k];
-
-            if constexpr (Ramp)
-            {
-                // Lanes outside their block compute with coefficients off the line,
-                // but their state is kept and their output feeds no lane inside it.
-                const __m128 steps = _mm_sub_ps (count, d.lag[k]);
-                cb0 = _mm_add_ps (cb0, _mm_mul_ps (d.b0[k], steps));
-                cb1 = _mm_add_ps (cb1, _mm_mul_ps (d.b1[k], steps));
-                cb2 = _mm_add_ps (cb2, _mm_mul_ps (d.b2[k], steps));
-                ca1 = _mm_add_ps (ca1, _mm_mul_ps (d.a1[k], steps));
-                ca2 = _mm_add_ps (ca2, _mm_mul_ps (d.a2[k], steps));
-            }
-
-            const __m128 out = _mm_add_ps (_mm_mul_ps (cb0, v), s1[k]);
-            const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (cb1, v), _mm_mul_ps (ca1, out)), s2[k]);
-            const __m128 n2 = _mm_sub_ps (_mm_mul_ps (cb2, v), _mm_mul_ps (ca2, out));
-
-            if constexpr (Masked)
-            {
-                const __m128i lane = _mm_sub_epi32 (_mm_set1_epi32 (t), lag[k]);
-                const __m128i active = _mm_and_si128 (_mm_cmpgt_epi32 (lane, _mm_set1_epi32 (-1)),
-                                        _mm_cmplt_epi32 (lane, _mm_set1_epi32 (n)));
-                const __m128 m = _mm_castsi128_ps (active);
-                s1[k] = select (m, n1, s1[k]);
-                s2[k] = select (m, n2, s2[k]);
-            }
-            else
-            {
-                s1[k] = n1;
-                s2[k] = n2;
-            }
-
-            y[k] = out;
-        }
+            y[k] = stepSection<Ramp, Masked> (*this, k, k == 0 ? in : y[k - 1], count, t, n);
 
         return y[H - 1];
     }
@@ -387,44 +395,10 @@ struct MonoPipeline
         // Lane L of the first vector takes the last vector's lane L - 1; lane 0 the input.
         const __m128 in = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (y[Q - 1]), 4)), x);
 
-        [[maybe_unused]] const __m128 count = _mm_set1_ps ((float) (t + 1));
+        const __m128 count = _mm_set1_ps ((float) (t + 1));
 
         for (int k = Q - 1; k >= 0; --k)
-        {
-            const __m128 v = k == 0 ? in : y[k - 1];
-            __m128 cb0 = b0[k], cb1 = b1[k], cb2 = b2[k], ca1 = a1[k], ca2 = a2[k];
-
-            if constexpr (Ramp)
-            {
-                const __m128 steps = _mm_sub_ps (count, d.lag[k]);
-                cb0 = _mm_add_ps (cb0, _mm_mul_ps (d.b0[k], steps));
-                cb1 = _mm_add_ps (cb1, _mm_mul_ps (d.b1[k], steps));
-                cb2 = _mm_add_ps (cb2, _mm_mul_ps (d.b2[k], steps));
-                ca1 = _mm_add_ps (ca1, _mm_mul_ps (d.a1[k], steps));
-                ca2 = _mm_add_ps (ca2, _mm_mul_ps (d.a2[k], steps));
-            }
-
-            const __m128 out = _mm_add_ps (_mm_mul_ps (cb0, v), s1[k]);
-            const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (cb1, v), _mm_mul_ps (ca1, out)), s2[k]);
-            const __m128 n2 = _mm_sub_ps (_mm_mul_ps (cb2, v), _mm_mul_ps (ca2, out));
-
-            if constexpr (Masked)
-            {
-                const __m128i lane = _mm_sub_epi32 (_mm_set1_epi32 (t), lag[k]);
-                const __m128i active = _mm_and_si128 (_mm_cmpgt_epi32 (lane, _mm_set1_epi32 (-1)),
-                                        _mm_cmplt_epi32 (lane, _mm_set1_epi32 (n)));
-                const __m128 m = _mm_castsi128_ps (active);
-                s1[k] = select (m, n1, s1[k]);
-                s2[k] = select (m, n2, s2[k]);
-            }
-            else
-            {
-                s1[k] = n1;
-                s2[k] = n2;
-            }
-
-            y[k] = out;
-        }
+            y[k] = stepSection<Ramp, Masked> (*this, k, k == 0 ? in : y[k - 1], count, t, n);
 
         return y[Q - 1];
     }

@@ -7,9 +7,18 @@
 #include "PluginHost.h"
 #include "presets/PresetCatalogue.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include <algorithm>
 #include <iostream>
 #include <memory>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <X11/Xlib.h>
+ #undef None  // Xlib's macros collide with names used below
+ #undef Status
+ #undef Bool
+#endif
 
 namespace
 {
@@ -170,7 +179,58 @@ private:
     int number;
 };
 
-class EditorWindow : public juce::DocumentWindow
+#if JUCE_LINUX || JUCE_BSD
+// JUCE's LV2 hosting puts a plug-in's window in a component of its own that sits on the
+// desktop and is embedded (XEmbed) in the editor's window; that component takes its size
+// from its X window's configure events. When an editor changes its size on a busy machine
+// the event can be taken before the embedding window has its new size, and the component
+// keeps the old size for good, with its inner window, cutting the editor off (JUCE 7.0.5:
+// the plug-in's window has the new size, the host's window around it the old one). The
+// host gives such a component its X window's real size, as the event would have.
+class EmbeddingSync
+{
+public:
+    EmbeddingSync() : display (XOpenDisplay (nullptr)) {}
+    ~EmbeddingSync() { if (display != nullptr) XCloseDisplay (display); }
+
+    void run()
+    {
+        if (display == nullptr)
+            return;
+
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* embedding = dynamic_cast<juce::XEmbedComponent*> (desktop.getComponent (i));
+            auto* peer = embedding != nullptr ? embedding->getPeer() : nullptr;
+
+            if (peer == nullptr)
+                continue;
+
+            ::Window root = 0;
+            int x = 0, y = 0;
+            unsigned int width = 0, height = 0, border = 0, depth = 0;
+
+            if (XGetGeometry (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &root, &x, &y,
+                              &width, &height, &border, &depth) == 0)
+                continue;
+
+            const auto scale = peer->getPlatformScaleFactor();
+            const auto w = juce::roundToInt ((double) width / scale), h = juce::roundToInt ((double) height / scale);
+
+            if (w > 1 && h > 1 && (w != embedding->getWidth() || h != embedding->getHeight()))
+                embedding->setSize (w, h);
+        }
+    }
+
+private:
+    Display* display;
+};
+#endif
+
+class EditorWindow : public juce::DocumentWindow,
+                     private juce::Timer
 {
 public:
     EditorWindow (const juce::String& title, juce::AudioProcessorEditor* editor)
@@ -215,12 +275,32 @@ public:
         {
             editorSize = { child->getWidth(), child->getHeight() };
             corrections = 0;
+            syncsLeft = 4;
+            startTimer (250);
         }
 
         juce::DocumentWindow::childBoundsChanged (child);
     }
 
 private:
+    // A few looks over the next two seconds, once the size change has settled.
+    void timerCallback() override
+    {
+        startTimer (500);
+
+        if (--syncsLeft <= 0)
+            stopTimer();
+
+       #if JUCE_LINUX || JUCE_BSD
+        embeddingSync.run();
+       #endif
+    }
+
+   #if JUCE_LINUX || JUCE_BSD
+    EmbeddingSync embeddingSync;
+   #endif
+    int syncsLeft = 0;
+
     juce::Point<int> editorSize;
     int corrections = 0;
     bool insideResized = false;

@@ -6,6 +6,8 @@
 #include "core/dsp/Oversampler.h"
 #include "core/dsp/TurboState.h"
 
+#include "AliasingMeasure.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,10 +95,11 @@ TEST (HalfBandFilter, UpAndDownFilterAsDesigned)
     EXPECT_NEAR (amplitudeAt ({ back1.begin() + n / 2, back1.end() }, 0.1), 0.5, 1.0e-3);
 }
 
-TEST (Oversampler, FactorKeepsTheHigherRateNear384Kilohertz)
+TEST (Oversampler, FactorBringsTheRateTo176KilohertzOrMore)
 {
-    for (auto [rate, factor] : { std::pair { 8000.0, 8 }, { 44100.0, 8 }, { 48000.0, 8 }, { 88200.0, 4 },
-                                 { 96000.0, 4 }, { 176400.0, 2 }, { 192000.0, 2 }, { 384000.0, 1 } })
+    for (auto [rate, factor] : { std::pair { 8000.0, 8 }, { 22050.0, 8 }, { 32000.0, 8 }, { 44100.0, 4 },
+                                 { 48000.0, 4 }, { 88200.0, 2 }, { 96000.0, 2 }, { 176400.0, 1 },
+                                 { 192000.0, 1 }, { 384000.0, 1 } })
     {
         Oversampler o;
         o.prepare (rate, 64, 1);
@@ -140,6 +143,69 @@ TEST (AntialiasedCurve, OddLikeTheCurve)
 {
     for (auto [u0, u1] : { std::pair { 0.1f, 0.3f }, { 0.6f, 0.9f }, { 1.2f, 1.25f }, { -0.2f, 2.0f } })
         EXPECT_FLOAT_EQ (AntialiasedCurve::mean (-u0, -u1), -AntialiasedCurve::mean (u0, u1));
+}
+
+// Sines at the clipper's own rate (4 x 44.1 or 48 kHz), as the oversampler hands them over:
+// what folds back below 20 kHz stays far below the harmonics, also where the peaks just
+// reach past a knee (there the signal curves as it meets the step, and timing the step on
+// the straight line between samples left images 58 dB down at 176.4 kHz) and where the
+// curve is driven hard.
+TEST (AntialiasedCurve, SinesAtTheHighRateKeepTheirImagesOutOfTheBand)
+{
+    struct Case
+    {
+        double rate, hz, amplitude, limitDb;
+    };
+
+    for (const auto& c : { Case { 192000.0, 9000.0, 0.753, -77.0 }, Case { 176400.0, 9000.0, 0.753, -75.0 },
+                           Case { 192000.0, 9000.0, 2.12, -74.0 }, Case { 192000.0, 4300.0, 0.74, -85.0 },
+                           Case { 176400.0, 997.0, 1.6, -105.0 }, Case { 192000.0, 15000.0, 0.753, -63.0 } })
+    {
+        const int n = test::aliasingPoints + 256;
+        std::vector<float> x ((size_t) n);
+
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = (float) (c.amplitude * std::sin (2.0 * M_PI * c.hz * i / c.rate));
+
+        AntialiasedCurve curve;
+        curve.reset();
+        curve.process (x.data(), n);
+        EXPECT_LE (test::aliasingDb (x.data(), n, c.hz, c.rate), c.limitDb)
+            << c.hz << " Hz at " << c.amplitude << ", " << c.rate << " Hz";
+    }
+}
+
+// Whatever the input (jumps over both knees, lines that barely touch one, turning points
+// right at a knee, the largest values the stage lets through), every sample stays finite and
+// within the curve's range, give or take the step the kernel spreads.
+TEST (AntialiasedCurve, StaysBoundedForAnyInput)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> wide (-4.0f, 4.0f), near (-0.02f, 0.02f);
+    std::vector<float> input (20000);
+
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const auto kind = (i / 100) % 4;
+        input[i] = kind == 0 ? wide (random)
+                 : kind == 1 ? (i % 2 == 0 ? 0.7f : -0.7f) + near (random)
+                 : kind == 2 ? 0.7f + std::abs (near (random)) * (i % 3 == 1 ? 1.0f : -1.0f)
+                             : (i % 2 == 0 ? 1.0e5f : -1.0e5f);
+    }
+
+    for (int lanes : { 4, 8 })
+    {
+        if (! AntialiasedCurve::hasWidth (lanes))
+            continue;
+
+        AntialiasedCurve curve;
+        curve.reset();
+        auto y = input;
+        curve.process (y.data(), (int) y.size(), lanes);
+
+        for (size_t i = 0; i < y.size(); ++i)
+            ASSERT_TRUE (std::isfinite (y[i]) && std::abs (y[i]) <= 1.2f) << "sample " << i << ": " << y[i] << " (" << lanes << " lanes)";
+    }
 }
 
 // Where the processor has the wider vectors, the curve gives the same samples to the bit

@@ -34,7 +34,7 @@ constexpr Signal signals[] = { { 997.0, -3.0 }, { 997.0, -12.0 }, { 4300.0, -3.0
 constexpr float drives[] = { 1.0f, 6.0f, 11.0f };
 
 // The limit on every cell of the table.
-constexpr double limitDb = -66.0;
+constexpr double limitDb = -70.0;
 
 class TurboAliasing : public testing::TestWithParam<std::tuple<Module, double>>
 {

@@ -23,7 +23,7 @@ constexpr bool eightLanesAvailable = false;
 } // namespace
 
 #if PELMORIA_WIDE_CURVE
-void processCurveEightLanes (float* samples, int n, AntialiasedCurve::Point& previous) noexcept;
+void processCurveEightLanes (float* samples, int n, AntialiasedCurve::History& history) noexcept;
 #endif
 
 AntialiasedCurve::Point AntialiasedCurve::pointAt (float u) noexcept
@@ -46,7 +46,7 @@ float AntialiasedCurve::mean (float u0, float u1) noexcept
 
 void AntialiasedCurve::reset() noexcept
 {
-    previous = pointAt (0.0f);
+    history = { pointAt (0.0f), 0.0f, 0.0f };
 }
 
 bool AntialiasedCurve::hasWidth (int lanes) noexcept
@@ -64,13 +64,13 @@ void AntialiasedCurve::process (float* samples, int n, int lanes) noexcept
 #if PELMORIA_WIDE_CURVE
     if (lanes == 8 && eightLanesAvailable)
     {
-        processCurveEightLanes (samples, n, previous);
+        processCurveEightLanes (samples, n, history);
         return;
     }
 #else
     (void) lanes;
 #endif
 
-    processLanes<4> (samples, n, previous);
+    processLanes<4> (samples, n, history);
 }
 } // namespace pelmoria

@@ -4,10 +4,10 @@
 
 namespace pelmoria
 {
-void processCurveEightLanes (float* samples, int n, AntialiasedCurve::Point& previous) noexcept;
+void processCurveEightLanes (float* samples, int n, AntialiasedCurve::History& history) noexcept;
 
-void processCurveEightLanes (float* samples, int n, AntialiasedCurve::Point& previous) noexcept
+void processCurveEightLanes (float* samples, int n, AntialiasedCurve::History& history) noexcept
 {
-    processLanes<8> (samples, n, previous);
+    processLanes<8> (samples, n, history);
 }
 } // namespace pelmoria

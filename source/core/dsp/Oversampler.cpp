@@ -10,14 +10,19 @@ namespace
 // Nyquist frequency survives the later stages; the first decides the audible band.
 constexpr double attenuationDb = 90.0;
 constexpr double widestPassband = 0.4535; // 20 kHz at 44.1 kHz
+
+// The clipper's rate at least (short of the largest factor): 4 x 44.1 kHz.
+constexpr double lowestHigherRate = 176400.0;
 } // namespace
 
 int Oversampler::factorForRate (double sampleRate) noexcept
 {
-    if (sampleRate <= 50000.0) return 8;
-    if (sampleRate <= 100000.0) return 4;
-    if (sampleRate <= 200000.0) return 2;
-    return 1;
+    int factor = 1;
+
+    while (factor < (1 << maxStages) && sampleRate * factor < lowestHigherRate)
+        factor *= 2;
+
+    return factor;
 }
 
 void Oversampler::prepare (double sampleRate, int maxBlockSize, int channels)

@@ -8,10 +8,11 @@ namespace pelmoria
 {
 /** Raises blocks of audio by 2, 4 or 8 through a cascade of IIR half-band stages, for
     processing at the higher rate, and brings them back down. The factor comes from the
-    sample rate so that the higher rate stays near 384 kHz (none from 200 kHz up); the
-    stage next to the host's rate passes up to 20 kHz (or 0.4535 of a lower rate) and,
-    like the later ones, rejects images and aliases by 90 dB or more. Channels are worked
-    in pairs (a lone last channel with a silent partner).
+    sample rate: the smallest that brings it to 176.4 kHz or more (4 at 44.1 and 48 kHz,
+    2 at 88.2 and 96 kHz, none from 176.4 kHz up, 8 below 44.1 kHz). The stage next to the
+    host's rate passes up to 20 kHz (or 0.4535 of a lower rate) and, like the later ones,
+    rejects images and aliases by 90 dB or more. Channels are worked in pairs (a lone last
+    channel with a silent partner).
 
     Buffers are sized in `prepare` for a largest block; `up` and `down` never allocate. */
 class Oversampler
@@ -19,8 +20,8 @@ class Oversampler
 public:
     static constexpr int maxStages = 3;
 
-    /** The factor for a sample rate: 8 up to 50 kHz, 4 up to 100 kHz, 2 up to 200 kHz,
-        and 1 above. */
+    /** The factor for a sample rate: the smallest power of two, up to 8, that brings it to
+        176.4 kHz or more. */
     static int factorForRate (double sampleRate) noexcept;
 
     /** Sizes the buffers for `numChannels` channels of up to `maxBlockSize` samples at

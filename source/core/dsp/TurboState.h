@@ -13,7 +13,7 @@ namespace pelmoria
 /** The turbo saturation stage: a drive-dependent pre-gain into a fixed soft clipper,
     with drive changes ramped linearly over 50 ms.
 
-    The clipper runs band-limited: the pre-gained signal is raised to about 384 kHz
+    The clipper runs band-limited: the pre-gained signal is raised to 176.4 kHz or more
     (`Oversampler`), clipped there with antiderivative anti-aliasing (`AntialiasedCurve`)
     and brought back down, so that the curve's harmonics beyond the host's band are
     filtered out instead of folding back into it. The stage's output is a mix of its input

@@ -33,8 +33,9 @@ public:
     /** Forgets the recent samples: the next one is taken as a step from silence. */
     void reset() noexcept;
 
-    /** Replaces each of the `n` samples by the curve's mean since the sample before,
-        as many samples at a time as the processor's vectors hold. */
+    /** Replaces each of the `n` samples by the band-limited curve: its mean since the
+        sample before, with the steps spread and timed as above; as many samples at a time
+        as the processor's vectors hold. */
     void process (float* samples, int n) noexcept;
 
     /** The same, `lanes` (4 or 8) samples at a time where the processor can; the result

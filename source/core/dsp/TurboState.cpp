@@ -35,6 +35,12 @@ inline float smoothStep (float t) noexcept
     return t * t * (3.0f - 2.0f * t);
 }
 
+// The wet signal's share: the switch's fade times the fade below drive 1/11.
+inline float wetShare (float switchFade, float drive) noexcept
+{
+    return smoothStep (switchFade) * smoothStep (std::min (1.0f, drive / TurboState::fullWetDrive));
+}
+
 // The pre-gained input is held to this: the curve is flat far below it, and the filters
 // and the clipper stay finite for any finite input.
 constexpr float inputLimit = 1.0e5f;
@@ -131,7 +137,7 @@ void TurboState::processMixed (juce::AudioBuffer<float>& buffer, int start, int 
     {
         // At rest (as it is nearly always): one gain and one share for the whole piece.
         drive = driveRamp.getCurrentValue();
-        const float w = smoothStep (switchFade) * smoothStep (std::min (1.0f, drive / fullWetDrive));
+        const float w = wetShare (switchFade, drive);
         std::fill (gains.begin(), gains.begin() + n, 2.0f * drive + 1.0f);
         std::fill (weights.begin(), weights.begin() + n, w);
         allWet = w == 1.0f;
@@ -147,7 +153,7 @@ void TurboState::processMixed (juce::AudioBuffer<float>& buffer, int start, int 
                 switchFade = switchTarget > switchFade ? std::min (switchTarget, switchFade + switchStep)
                                                        : std::max (switchTarget, switchFade - switchStep);
 
-            const float w = smoothStep (switchFade) * smoothStep (std::min (1.0f, drive / fullWetDrive));
+            const float w = wetShare (switchFade, drive);
             gains[(size_t) s] = 2.0f * drive + 1.0f;
             weights[(size_t) s] = w;
             allWet = allWet && w == 1.0f;

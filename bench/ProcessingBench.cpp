@@ -89,7 +89,7 @@ void processor (benchmark::State& state, Setup setup)
             const juce::ScopedNoDenormals noDenormals;
             p.blendCapture.push (buffer);
             p.processBands (buffer);
-            p.turbo.process (buffer, false);
+            p.processTurbo (buffer, false);
             p.vizData->pushSamples (buffer.getReadPointer (0), buffer.getNumSamples());
             midi.clear();
         }
@@ -98,7 +98,7 @@ void processor (benchmark::State& state, Setup setup)
             // The block as processBlock runs it, less the spectrum feed.
             const juce::ScopedNoDenormals noDenormals;
             p.processBands (buffer);
-            p.turbo.process (buffer, false);
+            p.processTurbo (buffer, false);
         }
         else
         {

@@ -39,12 +39,7 @@ void AutoGain::update()
 {
     const std::lock_guard<std::mutex> guard (working);
     const auto seen = changes.load();
-    std::array<float, FilterBank::numBands> gains {};
-
-    for (size_t k = 0; k < gains.size(); ++k)
-        gains[k] = bank.bandGains[k].load();
-
-    decibels.store (decibelsFor (gains, sampleRate.load()));
+    decibels.store (decibelsFor (bank.getTargetGains(), sampleRate.load()));
     workedOut.store (seen);
 }
 

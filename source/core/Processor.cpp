@@ -32,7 +32,11 @@ Processor::Processor()
 Processor::~Processor()
 {
     destructionHold.holdOffMessageThread (2000);
+    forgetParameterBindings();
+}
 
+void Processor::forgetParameterBindings() noexcept
+{
     for (auto& p : bandParameters)
         p.store (nullptr);
 
@@ -42,11 +46,7 @@ Processor::~Processor()
 
 juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLayout()
 {
-    for (auto& p : bandParameters)
-        p.store (nullptr);
-
-    for (auto& p : dialParameters)
-        p.store (nullptr);
+    forgetParameterBindings();
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
@@ -100,6 +100,8 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
         updateBandLevel (i);
 
     autoGain.setSampleRate (sampleRate);
+    inputLevel.prepare (sampleRate);
+    outputLevel.prepare (sampleRate);
 
     // Playback at a new rate starts on the responses the gains prescribe.
     filterBank.startOnNextBlock();
@@ -143,7 +145,7 @@ void Processor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) {}
 void Processor::BandPath::process (juce::AudioBuffer<float>& channels) noexcept
 {
     owner.processBands (channels);
-    owner.turbo.process (channels, turboOn);
+    owner.processTurbo (channels, turboOn);
 }
 
 void Processor::BandPath::mixChannelStates (int destination, int a, float weightA, int b, float weightB) noexcept

@@ -101,16 +101,8 @@ public:
     /** The tree's value object of the range dial the selector currently names. */
     juce::Value currentRangeValue();
 
-    /** Installs a program's document (parsed once, then cached) as the parameter
-        state. Message thread. */
-    void installProgram (int index) { programs.install (index); }
-
     /** Called after the parameter tree has been replaced: an open editor re-binds. */
     void stateWasReplaced();
-
-    /** Something newer than a program change still waiting for the message thread has
-        replaced every value (a loaded settings file): the program change is dropped. */
-    void discardPendingProgramChange() noexcept { programs.discardPending(); }
 
     /** Band stage: rebuilds the filters for a sample rate and channel count. */
     void prepareBands (double sampleRate, int numInputChannels);
@@ -126,12 +118,39 @@ public:
     /** The glide length in samples at the current sample rate. */
     int getGlideLength() const noexcept { return filterBank.getGlideLength(); }
 
+    /** Turbo stage: advances the drive ramp over the block and, when enabled, saturates
+        it in place. */
+    void processTurbo (juce::AudioBuffer<float>& buffer, bool enabled) noexcept { turbo.process (buffer, enabled); }
+
     //==============================================================================
-    /** The band stage; `bands`, `bandGains` and `activeBands` are its members. */
+    /** The band stage, to look at: its target gains, which bands are active, the bands. */
+    const FilterBank& getFilterBank() const noexcept { return filterBank; }
+
+    /** The turbo stage, to look at. */
+    const TurboState& getTurbo() const noexcept { return turbo; }
+
+    /** The level the auto gain sets for the bands' current response, in dB. */
+    float getAutoGainDecibels() const noexcept { return autoGain.getDecibels(); }
+
+    /** The peak levels of what came in and of what went out (after the output level and
+        the bypass) since the last call, for the level lights. Any thread but the audio
+        thread; reading keeps the levels measured for a while. */
+    LevelMeter::Reading takeInputLevel() noexcept { return inputLevel.take(); }
+    LevelMeter::Reading takeOutputLevel() noexcept { return outputLevel.take(); }
+
+    /** The band and range-dial parameters the processor is bound to (null when unbound). */
+    BandLevelParameter* getBandParameter (int bandIndex) const noexcept { return bandParameters[(size_t) bandIndex].load(); }
+    TheDialParameter* getDialParameter (int rangeIndex) const noexcept { return dialParameters[(size_t) rangeIndex].load(); }
+
+    /** Lets go of the band and range-dial parameters: their changes reach no band until
+        `refreshParameterBindings`. The destructor does this first. */
+    void forgetParameterBindings() noexcept;
+
+private:
+    // Declared in this order on purpose: the parameter tree's layout binds the turbo stage
+    // and fills the parameter bindings, so they exist before it.
+    /** The band stage. */
     FilterBank filterBank;
-    std::array<std::unique_ptr<EqBand>, numBands>& bands = filterBank.bands;
-    std::array<std::atomic<float>, numBands>& bandGains = filterBank.bandGains;
-    std::array<std::atomic<bool>, numBands>& activeBands = filterBank.activeBands;
     TurboState turbo;
 
     /** Stereo mode split and recombination, output level and bypass around the bands. */
@@ -140,13 +159,14 @@ public:
     /** The auto gain for the bands' current response. */
     AutoGain autoGain { filterBank };
 
-    /** Peak levels of what comes in and of what goes out (after the output level and the
-        bypass), for the editor's level lights. */
+    /** Peak levels of what comes in and of what goes out, for the editor's level lights. */
     LevelMeter inputLevel, outputLevel;
 
     std::array<std::atomic<BandLevelParameter*>, numBands> bandParameters {};
     std::array<std::atomic<TheDialParameter*>, numFrequencyRanges> dialParameters {};
     std::atomic<float>* turboEnabledValue = nullptr;
+
+public:
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState state;
 

@@ -30,6 +30,19 @@ int ProgramSwitcher::getCurrentProgram() const noexcept
     return juce::jlimit (0, numPrograms - 1, currentProgram.load());
 }
 
+juce::ValueTree ProgramSwitcher::getCachedProgram (int index) const
+{
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    const auto found = programCache.find (index);
+    return found != programCache.end() ? found->second : juce::ValueTree();
+}
+
+size_t ProgramSwitcher::getNumCachedPrograms() const
+{
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    return programCache.size();
+}
+
 ProgramSwitcher::AudioBlock::AudioBlock (ProgramSwitcher& s) noexcept : switcher (s)
 {
     switcher.audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);

@@ -69,8 +69,11 @@ public:
         first). Any thread but the audio thread. */
     std::unique_ptr<juce::XmlElement> createStateDocument();
 
-    /** The parsed programs so far, by index. */
-    const std::unordered_map<int, juce::ValueTree>& getProgramCache() const noexcept { return programCache; }
+    /** A program's parsed tree if it has been parsed (an invalid tree if not), and how many
+        programs have been parsed so far. Any thread but the audio thread: they take the
+        program lock. */
+    juce::ValueTree getCachedProgram (int index) const;
+    size_t getNumCachedPrograms() const;
 
     /** Marks the calling thread as the audio thread while a block is processed: a program
         change that arrives on it meanwhile is left to the message thread. */
@@ -107,7 +110,7 @@ private:
 
     // Guards the program cache and the swapping of the parameter tree against a state being
     // saved on another thread while a program change waits. Never taken on the audio thread.
-    std::recursive_mutex programLock;
+    mutable std::recursive_mutex programLock;
 
     // The thread processing a block right now, if any.
     std::atomic<juce::Thread::ThreadID> audioThread { nullptr };

@@ -35,11 +35,7 @@ ResponseCurve::~ResponseCurve()
 
 std::vector<float> ResponseCurve::decibelsAt (const Processor& p, const std::vector<double>& frequencies)
 {
-    std::array<float, Processor::numBands> gains {};
-
-    for (size_t k = 0; k < gains.size(); ++k)
-        gains[k] = p.bandGains[k].load();
-
+    const auto gains = p.getFilterBank().getTargetGains();
     const auto decibels = CascadeResponse (p.getSampleRate() > 0.0 ? p.getSampleRate() : 48000.0).decibels (gains, frequencies);
     return { decibels.begin(), decibels.end() };
 }

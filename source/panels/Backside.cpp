@@ -156,7 +156,7 @@ void Backside::pollChanges()
     if (stereoModeLabel->getText() != modeName)
         stereoModeLabel->setText (modeName, juce::dontSendNotification);
 
-    levelLights->show (processor.inputLevel.take(), processor.outputLevel.take(), juce::Time::getMillisecondCounter());
+    levelLights->show (processor.takeInputLevel(), processor.takeOutputLevel(), juce::Time::getMillisecondCounter());
 }
 
 void Backside::rebindToState()

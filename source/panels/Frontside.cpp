@@ -160,7 +160,7 @@ void Frontside::pollChanges()
     for (int i = 0; i < 3; ++i)
         getRangeButton (i).pollRefresh();
 
-    levelLights.show (processor.inputLevel.take(), processor.outputLevel.take(), juce::Time::getMillisecondCounter());
+    levelLights.show (processor.takeInputLevel(), processor.takeOutputLevel(), juce::Time::getMillisecondCounter());
     updateMixingEngraving();
 }
 

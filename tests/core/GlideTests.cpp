@@ -27,13 +27,13 @@ void expectPrescribedCoefficients (Processor& p)
 {
     for (size_t b = 0; b < (size_t) Processor::numBands; ++b)
     {
-        auto& band = *p.bands[b];
-        const auto expected = band.makeCoefficients (p.bandGains[b].load());
+        const auto& band = p.getFilterBank().getBand ((int) b);
+        const auto expected = band.makeCoefficients (p.getFilterBank().getTargetGain ((int) b));
         EXPECT_FALSE (band.isGliding()) << "band index " << b;
-        EXPECT_TRUE (band.coefficients == expected) << "band index " << b;
+        EXPECT_TRUE (band.getCoefficients() == expected) << "band index " << b;
 
-        for (auto& f : band.filters)
-            EXPECT_TRUE (f->coefficients == expected) << "band index " << b;
+        for (int c = 0; c < band.getNumFilters(); ++c)
+            EXPECT_TRUE (band.getFilter (c).getCoefficients() == expected) << "band index " << b;
     }
 }
 
@@ -143,8 +143,8 @@ TEST (Glide, LastsTheGlideTimeAndLandsOnThePrescribedResponse)
     juce::AudioBuffer<float> buffer (2, length - 1);
     fillNoise (buffer);
     process (*p, buffer);
-    EXPECT_TRUE (p->bands[12]->isGliding());
-    EXPECT_FALSE (p->bands[12]->coefficients == p->bands[12]->makeCoefficients (p->bandGains[12].load()));
+    EXPECT_TRUE (p->getFilterBank().getBand (12).isGliding());
+    EXPECT_FALSE (p->getFilterBank().getBand (12).getCoefficients() == p->getFilterBank().getBand (12).makeCoefficients (p->getFilterBank().getTargetGain (12)));
 
     buffer.setSize (2, 1, false, false, true);
     process (*p, buffer);
@@ -205,7 +205,7 @@ TEST (Glide, SettingsMadeBeforeTheFirstBlockApplyAtOnce)
     // From then on, changes glide.
     setParameter (*p, "band-level-13", -6.0f);
     process (*p, one);
-    EXPECT_TRUE (p->bands[12]->isGliding());
+    EXPECT_TRUE (p->getFilterBank().getBand (12).isGliding());
 }
 
 TEST (Glide, NewSampleRateLandsAtOnce)
@@ -253,6 +253,6 @@ TEST (Glide, BandsBackAtUnityPassAudioBitExactOnceRungOut)
         ASSERT_GE (firstExact, 0) << where;
         EXPECT_GE (firstExact, p->getGlideLength()) << where;
         EXPECT_LE (firstExact, p->getGlideLength() + (Processor::ringOutSeconds * rate) + 256) << where;
-        EXPECT_FALSE (p->bands[(size_t) c.band]->filtering) << where;
+        EXPECT_FALSE (p->getFilterBank().getBand (c.band).isFiltering()) << where;
     }
 }

@@ -367,7 +367,7 @@ TEST_P (AutoGainLoudness, KeepsPinkNoiseAtItsLevel)
     const auto out = play (*p, twice);
     const double before = rms (pink, 0, 0, period) + rms (pink, 1, 0, period);
     const double after = rms (out, 0, period, 2 * period) + rms (out, 1, period, 2 * period);
-    EXPECT_NEAR (20.0 * std::log10 (after / before), 0.0, 0.5) << "auto gain " << p->autoGain.getDecibels() << " dB";
+    EXPECT_NEAR (20.0 * std::log10 (after / before), 0.0, 0.5) << "auto gain " << p->getAutoGainDecibels() << " dB";
 }
 
 INSTANTIATE_TEST_SUITE_P (Mixing, AutoGainLoudness, testing::Values (
@@ -389,15 +389,15 @@ TEST (Mixing, AutoGainFollowsAutomationFromTheAudioThread)
     juce::MidiBuffer midi;
     buffer.clear();
     p->processBlock (buffer, midi); // this thread is now the audio thread
-    EXPECT_EQ (p->autoGain.getDecibels(), 0.0f);
+    EXPECT_EQ (p->getAutoGainDecibels(), 0.0f);
 
     setParameter (*p, ids::bandLevel (12), 12.0f);
-    EXPECT_EQ (p->autoGain.getDecibels(), 0.0f) << "not worked out on the audio thread";
+    EXPECT_EQ (p->getAutoGainDecibels(), 0.0f) << "not worked out on the audio thread";
 
-    for (int i = 0; i < 400 && p->autoGain.getDecibels() == 0.0f; ++i)
+    for (int i = 0; i < 400 && p->getAutoGainDecibels() == 0.0f; ++i)
         runMessageLoop (5);
 
-    EXPECT_LT (p->autoGain.getDecibels(), -1.0f);
+    EXPECT_LT (p->getAutoGainDecibels(), -1.0f);
 }
 
 //==============================================================================
@@ -415,8 +415,8 @@ TEST (Mixing, LevelFeedHoldsPeaksAndOvers)
     buffer.setSample (1, 100, -0.5f);
     juce::MidiBuffer midi;
     p->processBlock (buffer, midi);
-    EXPECT_EQ (p->inputLevel.take().peak, 0.0f);
-    EXPECT_EQ (p->outputLevel.take().peak, 0.0f);
+    EXPECT_EQ (p->takeInputLevel().peak, 0.0f);
+    EXPECT_EQ (p->takeOutputLevel().peak, 0.0f);
 
     // Once read, the feed runs.
     buffer.clear();
@@ -425,14 +425,14 @@ TEST (Mixing, LevelFeedHoldsPeaksAndOvers)
     buffer.clear();
     p->processBlock (buffer, midi);
 
-    const auto in = p->inputLevel.take();
-    const auto out = p->outputLevel.take();
+    const auto in = p->takeInputLevel();
+    const auto out = p->takeOutputLevel();
     EXPECT_FLOAT_EQ (in.peak, 0.5f);
     EXPECT_FALSE (in.over);
     EXPECT_NEAR (out.peak, 0.5f * std::pow (10.0f, 0.6f), 1e-5f);
     EXPECT_TRUE (out.over);
 
-    const auto again = p->outputLevel.take();
+    const auto again = p->takeOutputLevel();
     EXPECT_EQ (again.peak, 0.0f);
     EXPECT_FALSE (again.over);
 }

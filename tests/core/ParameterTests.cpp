@@ -51,11 +51,11 @@ TEST (Parameters, ClassesAndBindings)
         auto* band = dynamic_cast<BandLevelParameter*> (p.state.getParameter (ids::bandLevel (i)));
         ASSERT_NE (band, nullptr);
         EXPECT_EQ (band->bandIndex, (unsigned) i);
-        EXPECT_EQ (p.bandParameters[(size_t) i].load(), band);
+        EXPECT_EQ (p.getBandParameter (i), band);
     }
 
     for (unsigned j = 0; j < 3; ++j)
-        EXPECT_EQ (p.dialParameters[j].load(), dynamic_cast<TheDialParameter*> (p.state.getParameter (ids::rangeDials[j])));
+        EXPECT_EQ (p.getDialParameter ((int) j), dynamic_cast<TheDialParameter*> (p.state.getParameter (ids::rangeDials[j])));
 
     EXPECT_NE (dynamic_cast<TurboDriveParameter*> (p.state.getParameter ("turbo-drive")), nullptr);
     EXPECT_NE (dynamic_cast<TurboEnabledParameter*> (p.state.getParameter ("turbo-enabled")), nullptr);
@@ -137,8 +137,8 @@ TEST_P (BandLevelRules, GainAndFlag)
     setParameter (p, ids::bandLevel (c.bandIndex), c.bandLevel);
     setParameter (p, ids::rangeDials[rangeOfBand (c.bandIndex)], c.dial);
 
-    EXPECT_NEAR (p.bandGains[(size_t) c.bandIndex].load(), c.expectedGain, c.expectedGain * 1e-4f);
-    EXPECT_EQ (p.activeBands[(size_t) c.bandIndex].load(), c.expectedActive);
+    EXPECT_NEAR (p.getFilterBank().getTargetGain (c.bandIndex), c.expectedGain, c.expectedGain * 1e-4f);
+    EXPECT_EQ (p.getFilterBank().isBandActive (c.bandIndex), c.expectedActive);
 }
 
 INSTANTIATE_TEST_SUITE_P (Ranges, BandLevelRules, testing::Values (
@@ -164,16 +164,16 @@ TEST (BandLevelRules, DialChangeTouchesOnlyItsRange)
 
     std::array<float, 24> before {};
     for (size_t i = 0; i < 24; ++i)
-        before[i] = p.bandGains[i].load();
+        before[i] = p.getFilterBank().getTargetGain ((int) i);
 
     setParameter (p, "mids", 2.5f);
 
     for (size_t i = 0; i < 24; ++i)
     {
         if (i >= 9 && i <= 15)
-            EXPECT_NE (p.bandGains[i].load(), before[i]) << i;
+            EXPECT_NE (p.getFilterBank().getTargetGain ((int) i), before[i]) << i;
         else
-            EXPECT_EQ (p.bandGains[i].load(), before[i]) << i;
+            EXPECT_EQ (p.getFilterBank().getTargetGain ((int) i), before[i]) << i;
     }
 }
 
@@ -181,15 +181,15 @@ TEST (BandLevelRules, MissingParameterLeavesBandAlone)
 {
     Processor p;
     setParameter (p, "band-level-03", 5.0f);
-    const auto gain = p.bandGains[2].load();
+    const auto gain = p.getFilterBank().getTargetGain (2);
 
-    p.bandParameters[2].store (nullptr);
+    p.forgetParameterBindings();
     p.updateBandLevel (2);
-    EXPECT_EQ (p.bandGains[2].load(), gain);
-    EXPECT_TRUE (p.activeBands[2].load());
+    EXPECT_EQ (p.getFilterBank().getTargetGain (2), gain);
+    EXPECT_TRUE (p.getFilterBank().isBandActive (2));
 
     p.refreshParameterBindings();
-    EXPECT_NE (p.bandParameters[2].load(), nullptr);
+    EXPECT_NE (p.getBandParameter (2), nullptr);
 }
 
 TEST (CurrentRangeValue, FollowsTheSelector)

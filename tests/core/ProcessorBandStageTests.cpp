@@ -74,8 +74,8 @@ TEST (ProcessorBandStage, RangeDialTiltsOnlyItsOwnBands)
     for (int b = 0; b < 24; ++b)
     {
         const bool mid = b >= 9 && b <= 15;
-        EXPECT_EQ (p->activeBands[(size_t) b].load(), mid) << "band index " << b;
-        EXPECT_NEAR (p->bandGains[(size_t) b].load(), mid ? std::pow (10.0f, 0.3f) : 1.0f, 1e-5f) << "band index " << b;
+        EXPECT_EQ (p->getFilterBank().isBandActive (b), mid) << "band index " << b;
+        EXPECT_NEAR (p->getFilterBank().getTargetGain (b), mid ? std::pow (10.0f, 0.3f) : 1.0f, 1e-5f) << "band index " << b;
     }
 
     EXPECT_GT (measure (*p, Probe::sine, 734.93), 6.0);
@@ -103,5 +103,5 @@ TEST (ProcessorBandStage, NewSampleRateKeepsTheSetResponse)
 
     p->prepareToPlay (96000.0, 512);
     EXPECT_NEAR (measure (*p, Probe::sine, 734.93, 96000.0), 6.0, 0.02);
-    EXPECT_EQ (p->bands[12]->sampleRate, 96000.0);
+    EXPECT_EQ (p->getFilterBank().getBand (12).getSampleRate(), 96000.0);
 }

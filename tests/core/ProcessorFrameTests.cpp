@@ -86,39 +86,85 @@ TEST (Processor, MidiIsCleared)
     EXPECT_TRUE (midi.isEmpty());
 }
 
-TEST (Processor, EmptyBlockIsHarmless)
+// An empty block changes nothing: the next block comes out as from a processor that never
+// saw it, with the same bands, turbo and glides under way.
+TEST (Processor, EmptyBlockChangesNothing)
 {
-    auto p = makePrepared();
-    setParameter (*p, "band-level-10", 5.0f);
-    setParameter (*p, "turbo-enabled", 1.0f);
-    juce::AudioBuffer<float> empty (2, 0);
-    juce::MidiBuffer midi;
-    p->processBlock (empty, midi);
-    SUCCEED();
+    const auto playAfter = [] (bool withEmptyBlock)
+    {
+        auto p = makePrepared();
+        setParameter (*p, "band-level-10", 5.0f);
+        setParameter (*p, "turbo-enabled", 1.0f);
+        setParameter (*p, "turbo-drive", 6.0f);
+        juce::MidiBuffer midi;
+
+        if (withEmptyBlock)
+        {
+            juce::AudioBuffer<float> empty (2, 0);
+            p->processBlock (empty, midi);
+        }
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        fillNoise (buffer);
+        p->processBlock (buffer, midi);
+        return buffer;
+    };
+
+    const auto plain = playAfter (false), afterEmpty = playAfter (true);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (0, std::memcmp (plain.getReadPointer (c), afterEmpty.getReadPointer (c), sizeof (float) * 512)) << "channel " << c;
 }
 
-TEST (Processor, BlockBeforePrepareOrWithExtraChannelsDoesNotCrash)
+// Channels a host sends beyond those it prepared for come out as they went in; the ones it
+// prepared for are processed as ever. A block before any preparing comes out finite.
+TEST (Processor, ChannelsBeyondThePreparedOnesPassUntouched)
 {
+    juce::MidiBuffer midi;
+
     Processor unprepared;
     setParameter (unprepared, "band-level-10", 5.0f);
     juce::AudioBuffer<float> buffer (2, 128);
     fillNoise (buffer);
-    juce::MidiBuffer midi;
     unprepared.processBlock (buffer, midi);
 
-    auto mono = makePrepared (48000.0, 1);
-    setParameter (*mono, "band-level-10", 5.0f);
-    juce::AudioBuffer<float> wide (4, 128);
-    fillNoise (wide);
-    mono->processBlock (wide, midi);
-    SUCCEED();
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 128; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "channel " << c << ", sample " << i;
+
+    struct Case { int prepared, sent; };
+
+    for (const auto k : { Case { 1, 4 }, Case { 2, 5 } })
+    {
+        SCOPED_TRACE (juce::String (k.prepared) + " prepared, " + juce::String (k.sent) + " sent");
+        const auto playChannels = [&] (int numChannels)
+        {
+            auto p = makePrepared (48000.0, k.prepared);
+            setParameter (*p, "band-level-10", 5.0f);
+            juce::AudioBuffer<float> block (numChannels, 128);
+            fillNoise (block);
+            p->processBlock (block, midi);
+            return block;
+        };
+
+        const auto expected = playChannels (k.prepared), wide = playChannels (k.sent);
+        juce::AudioBuffer<float> input (k.sent, 128);
+        fillNoise (input);
+
+        for (int c = 0; c < k.sent; ++c)
+        {
+            const auto& reference = c < k.prepared ? expected : input;
+            EXPECT_EQ (0, std::memcmp (wide.getReadPointer (c), reference.getReadPointer (c), sizeof (float) * 128))
+                << "channel " << c << (c < k.prepared ? " (processed)" : " (beyond the prepared ones)");
+        }
+    }
 }
 
 TEST (Processor, EditorIsCreatedAndRebinds)
 {
     Processor p;
-    p.bandParameters[4].store (nullptr);
+    p.forgetParameterBindings();
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
     ASSERT_NE (editor, nullptr);
-    EXPECT_NE (p.bandParameters[4].load(), nullptr);
+    EXPECT_NE (p.getBandParameter (4), nullptr);
 }

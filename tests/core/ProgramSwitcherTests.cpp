@@ -211,16 +211,16 @@ TEST (ProgramSwitcher, ParsesOnceAndInstallsTheCachedTreeItself)
         const int before = s.installs;
         s.switcher->select (c.asked);
         EXPECT_EQ (s.switcher->getCurrentProgram(), c.current);
-        EXPECT_EQ (s.switcher->getProgramCache().count (c.current) == 1, c.cached);
+        EXPECT_EQ (s.switcher->getCachedProgram (c.current).isValid(), c.cached);
         EXPECT_EQ (s.installs - before, c.installed ? 1 : 0);
 
         if (c.installed)
         {
-            EXPECT_EQ (s.processor.state.state, s.switcher->getProgramCache().at (c.current));
+            EXPECT_EQ (s.processor.state.state, s.switcher->getCachedProgram (c.current));
         }
     }
 
-    EXPECT_EQ (s.switcher->getProgramCache().size(), 3u);
+    EXPECT_EQ (s.switcher->getNumCachedPrograms(), 3u);
 
     const int before = s.installs;
     s.switcher->select (1);

@@ -75,10 +75,10 @@ TEST (Catalogue, EveryDocumentParsesAndInstalls)
 
         p.setCurrentProgram (i);
         EXPECT_EQ (p.getCurrentProgram(), i);
-        EXPECT_EQ (p.state.state, p.programs.getProgramCache().at (i)) << "installed tree is the cached one, " << i;
+        EXPECT_EQ (p.state.state, p.programs.getCachedProgram (i)) << "installed tree is the cached one, " << i;
     }
 
-    EXPECT_EQ (p.programs.getProgramCache().size(), 629u);
+    EXPECT_EQ (p.programs.getNumCachedPrograms(), 629u);
 }
 
 TEST (Catalogue, RandomPicksStayInTheirGroup)
@@ -111,7 +111,7 @@ TEST (Programs, FreshProcessorIsAtProgramZeroAndReselectingChangesNothing)
     Processor p;
     EXPECT_EQ (p.getCurrentProgram(), 0);
     p.setCurrentProgram (0);
-    EXPECT_TRUE (p.programs.getProgramCache().empty());
+    EXPECT_EQ (p.programs.getNumCachedPrograms(), 0u);
     EXPECT_EQ (bandLevels (p), std::vector<float> (24, 0.0f));
 }
 
@@ -146,7 +146,7 @@ TEST (Programs, BandGainsFollowTheInstalledLevels)
     Processor p;
     setParameter (p, "lows", 2.0f);
     p.setCurrentProgram (highPassProgram);
-    EXPECT_NEAR (p.bandGains[0].load(), std::pow (10.0f, (-16.0f + 2.0f) / 20.0f), 1e-6f);
+    EXPECT_NEAR (p.getFilterBank().getTargetGain (0), std::pow (10.0f, (-16.0f + 2.0f) / 20.0f), 1e-6f);
     EXPECT_EQ (plainValue (p, "lows"), 2.0f) << "presets leave the range dials";
 }
 

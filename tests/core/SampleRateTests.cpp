@@ -138,7 +138,7 @@ TEST (AnyRate, BandsAboveHalfTheRateLeaveTheSoundAlone)
 
         for (int b = firstOut; b < Processor::numBands; ++b)
         {
-            EXPECT_FALSE (p->activeBands[(size_t) b].load()) << rate << " Hz, band " << b + 1;
+            EXPECT_FALSE (p->getFilterBank().isBandActive (b)) << rate << " Hz, band " << b + 1;
             // The fader keeps its value for a session moved to a higher rate.
             EXPECT_FLOAT_EQ (plainValue (*p, ids::bandLevel (b)), 16.0f);
         }
@@ -258,5 +258,5 @@ TEST (AnyRate, TheLowestBandGlidesAndRingsOutAtHighRates)
     // A 20 Hz sine at +16 dB moves by well under 1e-3 per sample at 384 kHz; a jump in the
     // response would show as a step far above that.
     EXPECT_LT (largestStep, 2.0e-3f);
-    EXPECT_FALSE (p->activeBands[0].load()) << "back at 0 dB the band leaves the cascade";
+    EXPECT_FALSE (p->getFilterBank().isBandActive (0)) << "back at 0 dB the band leaves the cascade";
 }

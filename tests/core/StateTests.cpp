@@ -152,7 +152,7 @@ TEST (SavedState, RoundTripsEveryValueAndTheProgram)
     EXPECT_EQ (b.getCurrentProgram(), 42);
 
     for (size_t i = 0; i < 24; ++i)
-        EXPECT_EQ (b.bandGains[i].load(), a.bandGains[i].load()) << i;
+        EXPECT_EQ (b.getFilterBank().getTargetGain ((int) i), a.getFilterBank().getTargetGain ((int) i)) << i;
 }
 
 TEST (SavedState, RestoringRebindsAndClearsUndo)
@@ -164,10 +164,10 @@ TEST (SavedState, RestoringRebindsAndClearsUndo)
     Processor b;
     b.undoManager.beginNewTransaction();
     b.state.getParameterAsValue ("mids").setValue (1.0f);
-    b.bandParameters[3].store (nullptr);
+    b.forgetParameterBindings();
     b.setStateInformation (saved.getData(), (int) saved.getSize());
 
-    EXPECT_NE (b.bandParameters[3].load(), nullptr);
+    EXPECT_NE (b.getBandParameter (3), nullptr);
     EXPECT_FALSE (b.undoManager.canUndo());
 }
 

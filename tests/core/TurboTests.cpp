@@ -48,7 +48,7 @@ TEST (Turbo, OffPassesAudioEvenWhileTheDriveMoves)
             EXPECT_EQ (0, std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c), sizeof (float) * 300));
     }
 
-    EXPECT_TRUE (p->turbo.driveRamp.isSmoothing()); // the ramp kept running meanwhile
+    EXPECT_TRUE (p->getTurbo().isRamping()); // the ramp kept running meanwhile
 }
 
 TEST (Turbo, DriveSurvivesPrepare)
@@ -57,7 +57,7 @@ TEST (Turbo, DriveSurvivesPrepare)
     setParameter (*p, "turbo-drive", 11.0f);
     p->prepareToPlay (44100.0, 256);
 
-    EXPECT_EQ (p->turbo.driveRamp.getCurrentValue(), 1.0f);
-    EXPECT_FALSE (p->turbo.driveRamp.isSmoothing());
+    EXPECT_EQ (p->getTurbo().getRampedDrive(), 1.0f);
+    EXPECT_FALSE (p->getTurbo().isRamping());
     EXPECT_NEAR (turboOutput (11.0f, 0.5f), 0.9951f, 1e-4f);
 }

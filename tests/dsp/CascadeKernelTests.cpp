@@ -23,7 +23,7 @@ std::vector<CascadeSection> makeSections (int count, juce::Random& random)
         const int b = (j * 7) % 24;
         EqBand band (b == 0 ? BandShape::LowShelf : b == 23 ? BandShape::HighShelf : BandShape::Peak,
                      ts::dsp::frequencyBands[(size_t) b]);
-        band.sampleRate = 48000.0;
+        band.prepare (48000.0, 1);
         auto& s = sections[(size_t) j];
         s.c = band.makeCoefficients (std::pow (10.0f, (random.nextFloat() * 44.0f - 22.0f) / 20.0f));
 

@@ -95,7 +95,7 @@ TEST (FilterBank, ABandsTargetGainIsItsGainAtItsCentre)
     for (const auto& c : { Case { 12, 6.0f }, Case { 5, -9.0f }, Case { 20, 12.0f } })
     {
         auto bank = makeBank ({ { c.band, c.db } });
-        EXPECT_TRUE (bank->activeBands[(size_t) c.band].load());
+        EXPECT_TRUE (bank->isBandActive (c.band));
         EXPECT_NEAR (measure (*bank, Probe::sine, ts::dsp::frequencyBands[(size_t) c.band]), c.db, 0.05) << "band " << c.band + 1;
     }
 }
@@ -122,10 +122,10 @@ TEST (FilterBank, ATargetSetWhilePlayingGlidesThere)
     bank->process (buffer);
     bank->setTargetGain (12, 2.0f);
     bank->process (buffer);
-    EXPECT_TRUE (bank->bands[12]->isGliding()) << "half-way after 10 ms";
+    EXPECT_TRUE (bank->getBand (12).isGliding()) << "half-way after 10 ms";
     bank->process (buffer);
-    EXPECT_FALSE (bank->bands[12]->isGliding());
-    EXPECT_EQ (bank->bands[12]->lastGain, 2.0f);
+    EXPECT_FALSE (bank->getBand (12).isGliding());
+    EXPECT_EQ (bank->getBand (12).getLastGain(), 2.0f);
 }
 
 TEST (FilterBank, BandBackAtUnityStopsFilteringOnceRungOut)
@@ -135,11 +135,11 @@ TEST (FilterBank, BandBackAtUnityStopsFilteringOnceRungOut)
     test::fillNoise (buffer);
 
     bank->setTargetGain (6, linear (6.0f));
-    EXPECT_TRUE (bank->activeBands[6].load());
+    EXPECT_TRUE (bank->isBandActive (6));
     bank->process (buffer);
 
     bank->setTargetGain (6, 1.0f);
-    EXPECT_FALSE (bank->activeBands[6].load());
+    EXPECT_FALSE (bank->isBandActive (6));
 
     // The band glides back to unity first and rings out, then leaves the cascade.
     for (int done = 0; done < bank->getGlideLength() + (int) (FilterBank::ringOutSeconds * rate); done += 256)
@@ -168,7 +168,7 @@ TEST (FilterBank, ANewSampleRateGivesTheSameResponseAtTheNewRate)
     bank->setTargetGain (12, linear (6.0f));
     bank->startOnNextBlock();
     EXPECT_NEAR (measure (*bank, Probe::sine, 734.93, 96000.0), 6.0, 0.02);
-    EXPECT_EQ (bank->bands[12]->sampleRate, 96000.0);
+    EXPECT_EQ (bank->getBand (12).getSampleRate(), 96000.0);
 }
 
 TEST (FilterBank, OneFilterPerChannel)
@@ -177,8 +177,8 @@ TEST (FilterBank, OneFilterPerChannel)
     {
         auto bank = makeBank ({}, rate, channels);
 
-        for (auto& band : bank->bands)
-            EXPECT_EQ ((int) band->filters.size(), channels);
+        for (int b = 0; b < FilterBank::numBands; ++b)
+            EXPECT_EQ (bank->getBand (b).getNumFilters(), channels);
     }
 }
 
@@ -218,11 +218,11 @@ TEST (FilterBank, BandFrequenciesAndShapes)
     EXPECT_NEAR (ts::dsp::frequencyBands.back(), 20000.0f, 0.01f);
 
     FilterBank bank;
-    EXPECT_EQ (bank.bands.front()->shape, BandShape::LowShelf);
-    EXPECT_EQ (bank.bands.back()->shape, BandShape::HighShelf);
+    EXPECT_EQ (bank.getBand (0).shape, BandShape::LowShelf);
+    EXPECT_EQ (bank.getBand (23).shape, BandShape::HighShelf);
 
     for (int b = 1; b < 23; ++b)
-        EXPECT_EQ (bank.bands[(size_t) b]->shape, BandShape::Peak);
+        EXPECT_EQ (bank.getBand (b).shape, BandShape::Peak);
 }
 
 TEST (FilterBank, NonFiniteInputDoesNotLatch)
@@ -251,7 +251,7 @@ TEST (FilterBank, BandsAboveHalfTheRateStayOut)
     FilterBank bank;
     bank.prepare (32000.0, 1);
     bank.setTargetGain (23, 4.0f);
-    EXPECT_FALSE (bank.activeBands[23].load());
+    EXPECT_FALSE (bank.isBandActive (23));
     bank.setTargetGain (22, 4.0f);
-    EXPECT_TRUE (bank.activeBands[22].load());
+    EXPECT_TRUE (bank.isBandActive (22));
 }

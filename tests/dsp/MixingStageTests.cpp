@@ -175,6 +175,42 @@ TEST (CascadeResponse, PinkPowerGainIsTheLogAxisMeanOfThePower)
 }
 
 //==============================================================================
+// A reader polls about 20 times a second, and may run late. Whatever the rate and the
+// block size, an over that comes a good while after a reading is still caught, and the
+// feed stops measuring once nobody has read it for longer than its window.
+TEST (LevelMeter, CatchesAnOverLongAfterAReadingAtAnyRateAndBlockSize)
+{
+    struct Case { double rate; int blockSize; };
+
+    for (const auto c : { Case { 44100.0, 4096 }, Case { 48000.0, 32 }, Case { 192000.0, 32 }, Case { 384000.0, 16 } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.blockSize) + "-sample blocks");
+        LevelMeter meter;
+        meter.prepare (c.rate);
+        juce::AudioBuffer<float> silence (2, c.blockSize), over (2, c.blockSize);
+        silence.clear();
+        over.clear();
+        over.setSample (0, c.blockSize / 2, 1.25f);
+
+        meter.take();
+        const auto blocksIn = [&] (double seconds) { return (int) std::ceil (seconds * c.rate / c.blockSize); };
+
+        for (int k = blocksIn (0.2); --k >= 0;)
+            meter.measure (silence, c.blockSize);
+
+        meter.measure (over, c.blockSize);
+        const auto late = meter.take();
+        EXPECT_TRUE (late.over) << "an over 200 ms after a reading";
+        EXPECT_EQ (late.peak, 1.25f);
+
+        for (int k = blocksIn (LevelMeter::secondsPerReading) + 1; --k >= 0;)
+            meter.measure (silence, c.blockSize);
+
+        meter.measure (over, c.blockSize);
+        EXPECT_FALSE (meter.take().over) << "unread for longer than the window: nothing is measured";
+    }
+}
+
 TEST (LevelMeter, HoldsThePeakUntilTaken)
 {
     LevelMeter meter;
@@ -184,14 +220,11 @@ TEST (LevelMeter, HoldsThePeakUntilTaken)
     meter.measure (block, 64);
     EXPECT_EQ (meter.take().peak, 0.0f) << "unread, nothing is measured";
 
-    for (int k = 0; k < LevelMeter::blocksPerReading; ++k)
-        meter.measure (block, 64);
+    meter.measure (block, 64);
 
     EXPECT_EQ (meter.take().peak, 0.75f) << "after a reading, the next blocks are";
     block.setSample (1, 5, -0.9f);
-
-    for (int k = 0; k <= LevelMeter::blocksPerReading; ++k)
-        meter.measure (block, 64);
+    meter.measure (block, 64);
 
     EXPECT_EQ (meter.take().peak, 0.9f);
     meter.take();

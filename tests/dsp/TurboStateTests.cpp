@@ -83,7 +83,7 @@ TEST (TurboState, OffPassesAudioEvenWhileTheDriveMoves)
             EXPECT_EQ (0, std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c), sizeof (float) * 300));
     }
 
-    EXPECT_TRUE (turbo.driveRamp.isSmoothing()); // the ramp kept running meanwhile
+    EXPECT_TRUE (turbo.isRamping()); // the ramp kept running meanwhile
 }
 
 TEST (TurboState, DriveRampTakes50Milliseconds)
@@ -99,7 +99,7 @@ TEST (TurboState, DriveRampTakes50Milliseconds)
     {
         buffer.clear();
         turbo.process (buffer, true);
-        drives.push_back (turbo.drive);
+        drives.push_back (turbo.getDrive());
     }
 
     for (int i = 0; i < 2399; ++i)

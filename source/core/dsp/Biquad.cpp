@@ -103,44 +103,18 @@ Biquad::Biquad (const Biquad& other) noexcept
 {
     const ScopedLockType sl (other.lock);
     coefficients = other.coefficients;
-    active = other.active;
 }
 
 void Biquad::setCoefficients (const BiquadCoefficients& newCoefficients) noexcept
 {
     const ScopedLockType sl (lock);
     coefficients = newCoefficients;
-    active = true;
 }
 
 void Biquad::reset() noexcept
 {
     const ScopedLockType sl (lock);
     s1 = s2 = 0.0f;
-}
-
-void Biquad::processSamples (float* samples, int numSamples) noexcept
-{
-    const ScopedLockType sl (lock);
-
-    if (! active)
-        return;
-
-    const auto c = coefficients;
-    auto l1 = s1, l2 = s2;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto in = samples[i];
-        const auto out = c.b0 * in + l1;
-        samples[i] = out;
-        l1 = c.b1 * in - c.a1 * out + l2;
-        l2 = c.b2 * in - c.a2 * out;
-    }
-
-    s1 = l1;
-    s2 = l2;
-    settleState();
 }
 
 bool Biquad::settleState() noexcept

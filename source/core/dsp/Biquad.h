@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
+
 namespace pelmoria
 {
 /** Cosine and sine of a filter's centre or corner frequency as an angle per sample:
@@ -48,39 +50,61 @@ struct PreciseCoefficients
     static PreciseCoefficients lowShelf (const FilterAngle& angle, double q, float gain) noexcept;
 };
 
-/** One channel's transposed-direct-form-II section with its own spin lock.
+/** One channel's transposed-direct-form-II section: its coefficients and state, guarded
+    by a spin lock of its own.
 
-    Every operation that touches the coefficients or the state holds `lock`. The
-    band stage filters many sections at once and takes the locks itself (see
-    `ScopedLockType`), reading and writing `coefficients` and the state directly. */
+    `setCoefficients` and `reset` take the lock. The band stage filters many sections at
+    once: it holds their locks itself (`ScopedLockType` on `getLock()`) for the block and
+    reads and writes them through the `Held` accessors, which expect the lock held. */
 class Biquad
 {
 public:
     using ScopedLockType = juce::SpinLock::ScopedLockType;
 
+    /** The two state values of the transposed direct form. */
+    struct State
+    {
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+
     Biquad() = default;
 
-    /** A copy with the same coefficients and active flag and a cleared state. */
+    /** A copy with the same coefficients and a cleared state. */
     Biquad (const Biquad& other) noexcept;
     Biquad& operator= (const Biquad&) = delete;
 
-    /** Sets the coefficients and makes the filter active. */
+    /** Sets the coefficients. */
     void setCoefficients (const BiquadCoefficients& newCoefficients) noexcept;
 
     /** Clears the state. */
     void reset() noexcept;
 
-    /** Filters samples in place, one at a time (the reference path). */
-    void processSamples (float* samples, int numSamples) noexcept;
+    juce::SpinLock& getLock() const noexcept { return lock; }
 
-    /** After a block: flushes tiny state values to zero and clears a state that is
-        no longer finite, so one bad input sample cannot latch the filter. Returns
-        false when the state had to be cleared for not being finite. */
+    /** The coefficients, read under the lock. */
+    BiquadCoefficients getCoefficients() const noexcept
+    {
+        const ScopedLockType sl (lock);
+        return coefficients;
+    }
+
+    /** The coefficients and the state, with the lock held by the caller. */
+    const BiquadCoefficients& getCoefficientsHeld() const noexcept { return coefficients; }
+    void setCoefficientsHeld (const BiquadCoefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
+    State getStateHeld() const noexcept { return { s1, s2 }; }
+    void setStateHeld (State newState) noexcept { s1 = newState.s1; s2 = newState.s2; }
+
+    /** With the lock held, after a block: flushes tiny state values to zero and clears a
+        state that is no longer finite, so one bad input sample cannot latch the filter.
+        Returns false when the state had to be cleared for not being finite. */
     bool settleState() noexcept;
 
-    juce::SpinLock lock;
+    /** With the lock held: whether both state values are at most `level` in magnitude. */
+    bool stateBelow (float level) const noexcept { return std::abs (s1) <= level && std::abs (s2) <= level; }
+
+private:
+    mutable juce::SpinLock lock;
     BiquadCoefficients coefficients;
     float s1 = 0.0f, s2 = 0.0f;
-    bool active = false;
 };
 } // namespace pelmoria

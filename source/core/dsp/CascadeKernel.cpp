@@ -96,15 +96,81 @@ inline __m128 stepSection (P& p, int k, __m128 v, [[maybe_unused]] __m128 count,
     return out;
 }
 
-// Lane layout of every vector: [section k ch0, section k ch1, section k+H ch0, section k+H ch1].
+// How a pipeline spreads sections over the four lanes of its registers, and how samples
+// go in and come out. Register k holds sections k, k+R, k+2R... (R registers in all), one
+// group of lanes per section, a lane per channel of it; a section in lane group g takes
+// its input from section k+gR-1, that is from the previous register's group g-1 (or, for
+// register 0, from the last register's group g-1 of the previous step).
+//
+// Two channels: lanes [section k ch0, section k ch1, section k+R ch0, section k+R ch1].
+struct TwoChannels
+{
+    static constexpr int channels = 2;
+
+    const float* in0;
+    const float* in1;
+    float* out0;
+    float* out1;
+
+    // Group 0 takes the new samples, group 1 the last register's group 0.
+    static __m128 feed (__m128 x, __m128 last) noexcept { return _mm_movelh_ps (x, last); }
+
+    __m128 input (int t) const noexcept { return _mm_unpacklo_ps (_mm_load_ss (in0 + t), _mm_load_ss (in1 + t)); }
+
+    // The last register's group 1 holds the cascade's output.
+    void output (int i, __m128 last) const noexcept
+    {
+        const auto hi = _mm_movehl_ps (last, last);
+        out0[i] = _mm_cvtss_f32 (hi);
+        out1[i] = _mm_cvtss_f32 (_mm_shuffle_ps (hi, hi, 1));
+    }
+
+    // A section's two lanes hold the two channels' states.
+    static void storeStates (CascadeSection& s, const float* t1, const float* t2, int firstLane) noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            s.s1[ch] = t1[firstLane + ch];
+            s.s2[ch] = t2[firstLane + ch];
+        }
+    }
+};
+
+// One channel: lanes [section k, section k+R, section k+2R, section k+3R], so a channel
+// alone takes half the steps of two.
+struct OneChannel
+{
+    static constexpr int channels = 1;
+
+    const float* in;
+    float* out;
+
+    // Lane L takes the last register's lane L - 1; lane 0 the new sample.
+    static __m128 feed (__m128 x, __m128 last) noexcept
+    {
+        return _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (last), 4)), x);
+    }
+
+    __m128 input (int t) const noexcept { return _mm_load_ss (in + t); }
+
+    void output (int i, __m128 last) const noexcept { out[i] = _mm_cvtss_f32 (_mm_shuffle_ps (last, last, _MM_SHUFFLE (3, 3, 3, 3))); }
+
+    // The second channel's state follows the first.
+    static void storeStates (CascadeSection& s, const float* t1, const float* t2, int lane) noexcept
+    {
+        s.s1[0] = s.s1[1] = t1[lane];
+        s.s2[0] = s.s2[1] = t2[lane];
+    }
+};
+
 // With Ramp, b0..a2 hold each lane's starting coefficients, and the lane's sample i is
 // filtered with them plus (i + 1) steps.
-template <int H, bool Ramp>
+template <typename Layout, int R, bool Ramp>
 struct Pipeline
 {
-    static constexpr int numSections = 2 * H;
-
-    static constexpr size_t size = (size_t) H;
+    static constexpr int groups = 4 / Layout::channels;
+    static constexpr int numSections = groups * R;
+    static constexpr size_t size = (size_t) R;
 
     __m128 b0[size], b1[size], b2[size], a1[size], a2[size], s1[size], s2[size], y[size];
     __m128i lag[size];
@@ -117,207 +183,29 @@ struct Pipeline
     struct NoSteps {};
 
     std::conditional_t<Ramp, Steps, NoSteps> d;
+
+    // The section a lane of register k holds, and the channel.
+    static constexpr int sectionOf (int k, int lane) noexcept { return k + (lane / Layout::channels) * R; }
+    static constexpr int channelOf (int lane) noexcept { return lane % Layout::channels; }
 
     Pipeline (const CascadeSection* sections, const BiquadCoefficients* steps, int used) noexcept
     {
         alignas (16) float tmp[7][4];
         alignas (16) float dt[5][4];
 
-        for (int k = 0; k < H; ++k)
-        {
-            const auto lane = [&] (int half, int ch)
-            {
-                const int j = k + half * H;
-                const int slot = half * 2 + ch;
-
-                if (j < used)
-                {
-                    const auto& s = sections[j];
-                    tmp[0][slot] = s.c.b0; tmp[1][slot] = s.c.b1; tmp[2][slot] = s.c.b2;
-                    tmp[3][slot] = s.c.a1; tmp[4][slot] = s.c.a2;
-                    tmp[5][slot] = s.s1[ch]; tmp[6][slot] = s.s2[ch];
-
-                    if constexpr (Ramp)
-                    {
-                        const auto& st = steps[j];
-                        dt[0][slot] = st.b0; dt[1][slot] = st.b1; dt[2][slot] = st.b2;
-                        dt[3][slot] = st.a1; dt[4][slot] = st.a2;
-                    }
-                }
-                else
-                {
-                    // Padding: an exact identity with a zero state, standing still.
-                    tmp[0][slot] = 1.0f;
-                    for (int r = 1; r < 7; ++r)
-                        tmp[r][slot] = 0.0f;
-                    for (int r = 0; r < 5; ++r)
-                        dt[r][slot] = 0.0f;
-                }
-            };
-
-            lane (0, 0); lane (0, 1); lane (1, 0); lane (1, 1);
-
-            b0[k] = _mm_load_ps (tmp[0]); b1[k] = _mm_load_ps (tmp[1]); b2[k] = _mm_load_ps (tmp[2]);
-            a1[k] = _mm_load_ps (tmp[3]); a2[k] = _mm_load_ps (tmp[4]);
-            s1[k] = _mm_load_ps (tmp[5]); s2[k] = _mm_load_ps (tmp[6]);
-            y[k] = _mm_setzero_ps();
-            lag[k] = _mm_set_epi32 (k + H, k + H, k, k);
-
-            if constexpr (Ramp)
-            {
-                d.b0[k] = _mm_load_ps (dt[0]); d.b1[k] = _mm_load_ps (dt[1]); d.b2[k] = _mm_load_ps (dt[2]);
-                d.a1[k] = _mm_load_ps (dt[3]); d.a2[k] = _mm_load_ps (dt[4]);
-                d.lag[k] = _mm_set_ps ((float) (k + H), (float) (k + H), (float) k, (float) k);
-            }
-        }
-    }
-
-    void store (CascadeSection* sections, int used, int n) const noexcept
-    {
-        alignas (16) float t1[4], t2[4];
-        alignas (16) float c[5][4];
-
-        for (int k = 0; k < H; ++k)
-        {
-            _mm_store_ps (t1, s1[k]);
-            _mm_store_ps (t2, s2[k]);
-
-            if constexpr (Ramp)
-            {
-                const auto count = _mm_set1_ps ((float) n);
-                _mm_store_ps (c[0], _mm_add_ps (b0[k], _mm_mul_ps (d.b0[k], count)));
-                _mm_store_ps (c[1], _mm_add_ps (b1[k], _mm_mul_ps (d.b1[k], count)));
-                _mm_store_ps (c[2], _mm_add_ps (b2[k], _mm_mul_ps (d.b2[k], count)));
-                _mm_store_ps (c[3], _mm_add_ps (a1[k], _mm_mul_ps (d.a1[k], count)));
-                _mm_store_ps (c[4], _mm_add_ps (a2[k], _mm_mul_ps (d.a2[k], count)));
-            }
-
-            for (int half = 0; half < 2; ++half)
-            {
-                const int j = k + half * H;
-
-                if (j < used)
-                {
-                    for (int ch = 0; ch < 2; ++ch)
-                    {
-                        sections[j].s1[ch] = t1[half * 2 + ch];
-                        sections[j].s2[ch] = t2[half * 2 + ch];
-                    }
-
-                    // Both channels of a section take the same steps.
-                    if constexpr (Ramp)
-                    {
-                        const int lane = half * 2;
-                        sections[j].c = { c[0][lane], c[1][lane], c[2][lane], c[3][lane], c[4][lane] };
-                    }
-                }
-            }
-        }
-    }
-
-    // One step of every section; with Masked, only the lanes whose section has a
-    // sample of this block to work on keep their new state.
-    template <bool Masked>
-    inline __m128 step (__m128 x, int t, int n) noexcept
-    {
-        // Section H takes section H-1's output of the previous step.
-        const __m128 in = _mm_movelh_ps (x, y[H - 1]);
-
-        const __m128 count = _mm_set1_ps ((float) (t + 1));
-
-        for (int k = H - 1; k >= 0; --k)
-            y[k] = stepSection<Ramp, Masked> (*this, k, k == 0 ? in : y[k - 1], count, t, n);
-
-        return y[H - 1];
-    }
-
-    void run (const float* in0, const float* in1, float* out0, float* out1, int n) noexcept
-    {
-        constexpr int latency = numSections - 1;
-        const int total = n + latency;
-
-        const auto input = [&] (int t)
-        {
-            return t < n ? _mm_unpacklo_ps (_mm_load_ss (in0 + t), _mm_load_ss (in1 + t))
-                         : _mm_setzero_ps();
-        };
-
-        const auto output = [&] (int t, __m128 last)
-        {
-            if (t >= latency)
-            {
-                const auto hi = _mm_movehl_ps (last, last);
-                out0[t - latency] = _mm_cvtss_f32 (hi);
-                out1[t - latency] = _mm_cvtss_f32 (_mm_shuffle_ps (hi, hi, 1));
-            }
-        };
-
-        int t = 0;
-        const int fillEnd = std::min (latency, total);
-
-        for (; t < fillEnd; ++t)
-            output (t, step<true> (input (t), t, n));
-
-        for (; t < n; ++t)
-        {
-            // Read both inputs before the output lands: they may share a buffer.
-            const auto x = _mm_unpacklo_ps (_mm_load_ss (in0 + t), _mm_load_ss (in1 + t));
-            output (t, step<false> (x, t, n));
-        }
-
-        for (; t < total; ++t)
-            output (t, step<true> (input (t), t, n));
-    }
-};
-
-template <int H, bool Ramp>
-void runPipeline (CascadeSection* sections, const BiquadCoefficients* steps, int used,
-                  const float* in0, const float* in1, float* out0, float* out1, int n) noexcept
-{
-    Pipeline<H, Ramp> p (sections, steps, used);
-    p.run (in0, in1, out0, out1, n);
-    p.store (sections, used, n);
-}
-
-// One channel: four groups of sections share a register, lane layout
-// [section k, section k+Q, section k+2Q, section k+3Q], so a channel alone takes half the
-// steps of two. Section k+Q takes section k+Q-1's output of the previous step, as in the
-// two-channel pipeline.
-template <int Q, bool Ramp>
-struct MonoPipeline
-{
-    static constexpr int numSections = 4 * Q;
-    static constexpr size_t size = (size_t) Q;
-
-    __m128 b0[size], b1[size], b2[size], a1[size], a2[size], s1[size], s2[size], y[size];
-    __m128i lag[size];
-
-    struct Steps
-    {
-        __m128 b0[size], b1[size], b2[size], a1[size], a2[size], lag[size];
-    };
-
-    struct NoSteps {};
-
-    std::conditional_t<Ramp, Steps, NoSteps> d;
-
-    MonoPipeline (const CascadeSection* sections, const BiquadCoefficients* steps, int used) noexcept
-    {
-        alignas (16) float tmp[7][4];
-        alignas (16) float dt[5][4];
-
-        for (int k = 0; k < Q; ++k)
+        for (int k = 0; k < R; ++k)
         {
             for (int lane = 0; lane < 4; ++lane)
             {
-                const int j = k + lane * Q;
+                const int j = sectionOf (k, lane);
+                const int ch = channelOf (lane);
 
                 if (j < used)
                 {
                     const auto& s = sections[j];
                     tmp[0][lane] = s.c.b0; tmp[1][lane] = s.c.b1; tmp[2][lane] = s.c.b2;
                     tmp[3][lane] = s.c.a1; tmp[4][lane] = s.c.a2;
-                    tmp[5][lane] = s.s1[0]; tmp[6][lane] = s.s2[0];
+                    tmp[5][lane] = s.s1[ch]; tmp[6][lane] = s.s2[ch];
 
                     if constexpr (Ramp)
                     {
@@ -341,13 +229,14 @@ struct MonoPipeline
             a1[k] = _mm_load_ps (tmp[3]); a2[k] = _mm_load_ps (tmp[4]);
             s1[k] = _mm_load_ps (tmp[5]); s2[k] = _mm_load_ps (tmp[6]);
             y[k] = _mm_setzero_ps();
-            lag[k] = _mm_set_epi32 (k + 3 * Q, k + 2 * Q, k + Q, k);
+            lag[k] = _mm_set_epi32 (sectionOf (k, 3), sectionOf (k, 2), sectionOf (k, 1), sectionOf (k, 0));
 
             if constexpr (Ramp)
             {
                 d.b0[k] = _mm_load_ps (dt[0]); d.b1[k] = _mm_load_ps (dt[1]); d.b2[k] = _mm_load_ps (dt[2]);
                 d.a1[k] = _mm_load_ps (dt[3]); d.a2[k] = _mm_load_ps (dt[4]);
-                d.lag[k] = _mm_set_ps ((float) (k + 3 * Q), (float) (k + 2 * Q), (float) (k + Q), (float) k);
+                d.lag[k] = _mm_set_ps ((float) sectionOf (k, 3), (float) sectionOf (k, 2), (float) sectionOf (k, 1),
+                                       (float) sectionOf (k, 0));
             }
         }
     }
@@ -357,7 +246,7 @@ struct MonoPipeline
         alignas (16) float t1[4], t2[4];
         alignas (16) float c[5][4];
 
-        for (int k = 0; k < Q; ++k)
+        for (int k = 0; k < R; ++k)
         {
             _mm_store_ps (t1, s1[k]);
             _mm_store_ps (t2, s2[k]);
@@ -372,111 +261,80 @@ struct MonoPipeline
                 _mm_store_ps (c[4], _mm_add_ps (a2[k], _mm_mul_ps (d.a2[k], count)));
             }
 
-            for (int lane = 0; lane < 4; ++lane)
+            for (int lane = 0; lane < 4; lane += Layout::channels)
             {
-                const int j = k + lane * Q;
+                const int j = sectionOf (k, lane);
 
                 if (j >= used)
                     continue;
 
-                // The second channel's state follows the first.
-                sections[j].s1[0] = sections[j].s1[1] = t1[lane];
-                sections[j].s2[0] = sections[j].s2[1] = t2[lane];
+                Layout::storeStates (sections[j], t1, t2, lane);
 
+                // Every channel of a section takes the same steps.
                 if constexpr (Ramp)
                     sections[j].c = { c[0][lane], c[1][lane], c[2][lane], c[3][lane], c[4][lane] };
             }
         }
     }
 
+    // One step of every section; with Masked, only the lanes whose section has a
+    // sample of this block to work on keep their new state.
     template <bool Masked>
     inline __m128 step (__m128 x, int t, int n) noexcept
     {
-        // Lane L of the first vector takes the last vector's lane L - 1; lane 0 the input.
-        const __m128 in = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (y[Q - 1]), 4)), x);
-
+        const __m128 in = Layout::feed (x, y[R - 1]);
         const __m128 count = _mm_set1_ps ((float) (t + 1));
 
-        for (int k = Q - 1; k >= 0; --k)
+        for (int k = R - 1; k >= 0; --k)
             y[k] = stepSection<Ramp, Masked> (*this, k, k == 0 ? in : y[k - 1], count, t, n);
 
-        return y[Q - 1];
+        return y[R - 1];
     }
 
-    void run (const float* in, float* out, int n) noexcept
+    void run (const Layout& io, int n) noexcept
     {
         constexpr int latency = numSections - 1;
         const int total = n + latency;
 
-        const auto input = [&] (int t) { return t < n ? _mm_load_ss (in + t) : _mm_setzero_ps(); };
-
         const auto output = [&] (int t, __m128 last)
         {
             if (t >= latency)
-                out[t - latency] = _mm_cvtss_f32 (_mm_shuffle_ps (last, last, _MM_SHUFFLE (3, 3, 3, 3)));
+                io.output (t - latency, last);
         };
 
         int t = 0;
         const int fillEnd = std::min (latency, total);
 
         for (; t < fillEnd; ++t)
-            output (t, step<true> (input (t), t, n));
+            output (t, step<true> (t < n ? io.input (t) : _mm_setzero_ps(), t, n));
 
+        // Every input is read before the output lands: they may share a buffer.
         for (; t < n; ++t)
-        {
-            // Read the input before the output lands: they may share a buffer.
-            const auto x = _mm_load_ss (in + t);
-            output (t, step<false> (x, t, n));
-        }
+            output (t, step<false> (io.input (t), t, n));
 
         for (; t < total; ++t)
-            output (t, step<true> (input (t), t, n));
+            output (t, step<true> (t < n ? io.input (t) : _mm_setzero_ps(), t, n));
     }
 };
 
-template <int Q, bool Ramp>
-void runMonoPipeline (CascadeSection* sections, const BiquadCoefficients* steps, int used,
-                      const float* in, float* out, int n) noexcept
+// Runs the sections through the smallest pipeline of the layout that holds them all.
+template <typename Layout, bool Ramp, int R = 1>
+void runPipeline (CascadeSection* sections, const BiquadCoefficients* steps, int used, const Layout& io, int n) noexcept
 {
-    MonoPipeline<Q, Ramp> p (sections, steps, used);
-    p.run (in, out, n);
+    constexpr int groups = 4 / Layout::channels;
+
+    if constexpr (R * groups < maxCascadeSections)
+    {
+        if (used > R * groups)
+        {
+            runPipeline<Layout, Ramp, R + 1> (sections, steps, used, io, n);
+            return;
+        }
+    }
+
+    Pipeline<Layout, R, Ramp> p (sections, steps, used);
+    p.run (io, n);
     p.store (sections, used, n);
-}
-
-template <bool Ramp>
-void runMonoPipelineFor (CascadeSection* sections, const BiquadCoefficients* steps, int numSections,
-                         const float* in, float* out, int n) noexcept
-{
-    switch ((numSections + 3) / 4)
-    {
-        case 1:  runMonoPipeline<1, Ramp> (sections, steps, numSections, in, out, n); return;
-        case 2:  runMonoPipeline<2, Ramp> (sections, steps, numSections, in, out, n); return;
-        case 3:  runMonoPipeline<3, Ramp> (sections, steps, numSections, in, out, n); return;
-        case 4:  runMonoPipeline<4, Ramp> (sections, steps, numSections, in, out, n); return;
-        case 5:  runMonoPipeline<5, Ramp> (sections, steps, numSections, in, out, n); return;
-        default: runMonoPipeline<6, Ramp> (sections, steps, numSections, in, out, n); return;
-    }
-}
-
-template <bool Ramp>
-void runPipelineFor (CascadeSection* sections, const BiquadCoefficients* steps, int numSections,
-                     const float* in0, const float* in1, float* out0, float* out1, int n) noexcept
-{
-    switch ((numSections + 1) / 2)
-    {
-        case 1:  runPipeline<1,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
-        case 2:  runPipeline<2,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
-        case 3:  runPipeline<3,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
-        case 4:  runPipeline<4,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
-        case 5:  runPipeline<5,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
-        case 6:  runPipeline<6,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
-        case 7:  runPipeline<7,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
-        case 8:  runPipeline<8,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
-        case 9:  runPipeline<9,  Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
-        case 10: runPipeline<10, Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
-        case 11: runPipeline<11, Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
-        default: runPipeline<12, Ramp> (sections, steps, numSections, in0, in1, out0, out1, n); return;
-    }
 }
 #endif
 
@@ -544,7 +402,7 @@ void cascade (CascadeSection* sections, const BiquadCoefficients* steps, int num
    #if PELMORIA_SSE2_CASCADE
     if (in0 == in1)
     {
-        runMonoPipelineFor<Ramp> (sections, steps, numSections, in0, out0, numSamples);
+        runPipeline<OneChannel, Ramp> (sections, steps, numSections, OneChannel { in0, out0 }, numSamples);
 
         if (out1 != out0)
             std::memcpy (out1, out0, sizeof (float) * (size_t) numSamples);
@@ -552,7 +410,7 @@ void cascade (CascadeSection* sections, const BiquadCoefficients* steps, int num
         return;
     }
 
-    runPipelineFor<Ramp> (sections, steps, numSections, in0, in1, out0, out1, numSamples);
+    runPipeline<TwoChannels, Ramp> (sections, steps, numSections, TwoChannels { in0, in1, out0, out1 }, numSamples);
    #else
     cascadeScalar<Ramp> (sections, steps, numSections, in0, in1, out0, out1, numSamples);
    #endif

@@ -70,7 +70,6 @@ void EqBand::applyGain (float g) noexcept
     if (precise)
         preciseCoefficients = makePreciseCoefficients (g);
 
-
     for (auto& f : filters)
         f->setCoefficients (coefficients);
 
@@ -94,33 +93,33 @@ void EqBand::mixStates (int destination, int a, float weightA, int b, float weig
         || ! juce::isPositiveAndBelow (b, numFilters))
         return;
 
-    float s1 = 0.0f, s2 = 0.0f;
+    Biquad::State mixed;
 
     {
         auto& fa = *filters[(size_t) a];
         auto& fb = *filters[(size_t) b];
-        const Biquad::ScopedLockType lockA (fa.lock);
-        s1 = weightA * fa.s1;
-        s2 = weightA * fa.s2;
+        const Biquad::ScopedLockType lockA (fa.getLock());
+        const auto sa = fa.getStateHeld();
+        mixed = { weightA * sa.s1, weightA * sa.s2 };
 
         if (b != a)
         {
-            const Biquad::ScopedLockType lockB (fb.lock);
-            s1 += weightB * fb.s1;
-            s2 += weightB * fb.s2;
+            const Biquad::ScopedLockType lockB (fb.getLock());
+            const auto sb = fb.getStateHeld();
+            mixed.s1 += weightB * sb.s1;
+            mixed.s2 += weightB * sb.s2;
         }
         else
         {
-            s1 += weightB * fa.s1;
-            s2 += weightB * fa.s2;
+            mixed.s1 += weightB * sa.s1;
+            mixed.s2 += weightB * sa.s2;
         }
     }
 
     {
         auto& fd = *filters[(size_t) destination];
-        const Biquad::ScopedLockType lockD (fd.lock);
-        fd.s1 = s1;
-        fd.s2 = s2;
+        const Biquad::ScopedLockType lockD (fd.getLock());
+        fd.setStateHeld (mixed);
     }
 
     if (juce::isPositiveAndBelow (destination, (int) preciseStates.size()) && juce::isPositiveAndBelow (a, (int) preciseStates.size())
@@ -133,6 +132,11 @@ void EqBand::mixStates (int destination, int a, float weightA, int b, float weig
 
 bool EqBand::processPrecisely (float* const* channels, int numChannels, int numSamples, int segment) noexcept
 {
+    const int numLocked = std::min (numChannels, (int) filters.size());
+
+    for (int c = 0; c < numLocked; ++c)
+        filters[(size_t) c]->getLock().enter();
+
     numChannels = std::min (numChannels, (int) preciseStates.size());
 
     for (int pos = 0; pos < numSamples;)
@@ -188,8 +192,15 @@ bool EqBand::processPrecisely (float* const* channels, int numChannels, int numS
         }
     }
 
-    for (auto& f : filters)
-        f->coefficients = coefficients;
+    for (int c = 0; c < numLocked; ++c)
+    {
+        filters[(size_t) c]->setCoefficientsHeld (coefficients);
+        filters[(size_t) c]->getLock().exit();
+    }
+
+    // Filters of channels this block did not use carry the band's coefficients all the same.
+    for (size_t c = (size_t) numLocked; c < filters.size(); ++c)
+        filters[c]->setCoefficients (coefficients);
 
     return finite;
 }
@@ -209,6 +220,27 @@ float EqBand::currentLogGain() const noexcept
         return glideToLog;
 
     return glideToLog + (glideFromLog - glideToLog) * ((float) glideRemaining / (float) glideLength);
+}
+
+void EqBand::takeUpTarget (int lengthInSamples, int ringOutLength) noexcept
+{
+    const float g = gain.load (std::memory_order_relaxed);
+
+    if (g != target)
+    {
+        startGlide (g, lengthInSamples);
+        ringOutRemaining = glideLength + ringOutLength;
+    }
+}
+
+void EqBand::leaveCascadeIfRungOut (bool statesRungOut) noexcept
+{
+    // A band resting on unity whose filters have rung out costs nothing from now on.
+    if (target == 1.0f && ! isGliding() && (statesRungOut || ringOutRemaining == 0))
+    {
+        resetFilters();
+        filtering = false;
+    }
 }
 
 void EqBand::startGlide (float newTarget, int lengthInSamples) noexcept

@@ -2,6 +2,7 @@
 
 #include "Biquad.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -36,12 +37,20 @@ public:
         at unity gain with cleared states. Not for the audio thread. */
     void prepare (double newSampleRate, int numChannels);
 
-    /** Recomputes the coefficients for gain `g`, sets them into every filter and
-        remembers `g` as the gain they were made for. */
-    void applyGain (float g) noexcept;
+    /** Publishes the target gain. Any thread. */
+    void setGain (float g) noexcept { gain.store (g); }
+    float getGain() const noexcept { return gain.load(); }
 
-    /** Clears the state of every filter. */
-    void resetFilters() noexcept;
+    /** The gain the current coefficients were made for, and those coefficients. */
+    float getLastGain() const noexcept { return lastGain; }
+    const BiquadCoefficients& getCoefficients() const noexcept { return coefficients; }
+
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    /** The filters, one per channel the band was prepared for. */
+    int getNumFilters() const noexcept { return (int) filters.size(); }
+    Biquad& getFilter (int channel) noexcept { return *filters[(size_t) channel]; }
+    const Biquad& getFilter (int channel) const noexcept { return *filters[(size_t) channel]; }
 
     /** Sets channel `destination`'s filter state to `weightA` times channel `a`'s plus
         `weightB` times channel `b`'s (the state a filter would have if its input had
@@ -50,19 +59,38 @@ public:
     void mixStates (int destination, int a, float weightA, int b, float weightB) noexcept;
 
     //==============================================================================
-    /** Audio thread: heads for a new target gain over `lengthInSamples` (at least 1),
-        starting from wherever the band stands, mid-glide or not. */
-    void startGlide (float newTarget, int lengthInSamples) noexcept;
+    /** Audio thread, at the start of a block: a target that has changed since the last
+        block starts a glide over `glideLength` samples (at least 1), from wherever the
+        band stands, after which the band rings out for up to `ringOutLength` more. */
+    void takeUpTarget (int glideLength, int ringOutLength) noexcept;
+
+    /** Whether the band is in the cascade at all: off unity, gliding, or still ringing
+        out after landing on unity. */
+    bool isFiltering() const noexcept { return filtering; }
+
+    /** Audio thread: a block of `numSamples` of the ring-out has passed. */
+    void countDownRingOut (int numSamples) noexcept { ringOutRemaining = std::max (0, ringOutRemaining - numSamples); }
+
+    /** Audio thread, after a block: a band resting on unity whose filters have rung out
+        (`statesRungOut`, or its ring-out time is over) clears them and leaves the cascade. */
+    void leaveCascadeIfRungOut (bool statesRungOut) noexcept;
 
     /** Audio thread: moves the glide on by `numSamples` (no further than its end) and
         returns the coefficients for the point reached: those of the target itself
         once the glide is over. */
     BiquadCoefficients advanceGlide (int numSamples) noexcept;
 
-    /** Ends any glide at once on the gain in `gain`, with its exact coefficients. */
+    /** Audio thread: the coefficients the band runs with from now on, the point its glide
+        has reached (the band's filters take them up as the band stage hands them over). */
+    void setCurrentCoefficients (const BiquadCoefficients& reached) noexcept { coefficients = reached; }
+
+    /** Ends any glide at once on the published gain, with its exact coefficients. */
     void landOnTarget() noexcept;
 
     bool isGliding() const noexcept { return glideRemaining > 0; }
+
+    /** Samples left in the glide under way. */
+    int getGlideRemaining() const noexcept { return glideRemaining; }
 
     /** Whether the band's frequency lies below half the sample rate it was prepared
         for. A band that cannot be represented at the current rate leaves the sound as
@@ -76,9 +104,9 @@ public:
     static constexpr double preciseBelowRelativeFrequency = 1.0e-4;
 
     /** Audio thread: filters every channel of a precise band in place over the block,
-        gliding as the cascade does (straight lines between exact points every
-        `segment` samples). Returns false if a state stopped being finite (it is
-        cleared). */
+        holding its filters' locks, gliding as the cascade does (straight lines between
+        exact points every `segment` samples). Returns false if a state stopped being
+        finite (it is cleared). */
     bool processPrecisely (float* const* channels, int numChannels, int numSamples, int segment) noexcept;
 
     /** Whether every channel's double-precision state is below `level`. */
@@ -90,17 +118,23 @@ public:
         return (double) frequency < 0.5 * sampleRate;
     }
 
-    /** Log gain at the glide's current point. */
-    float currentLogGain() const noexcept;
-
     const BandShape shape;
+    const float frequency;
+    const float q = defaultQ;
+
+private:
+    void applyGain (float g) noexcept;
+    void resetFilters() noexcept;
+    void startGlide (float newTarget, int lengthInSamples) noexcept;
+    float currentLogGain() const noexcept;
+    PreciseCoefficients makePreciseCoefficients (float g) const noexcept;
+    BiquadCoefficients makeGlideCoefficients (float g) const noexcept;
+
     BiquadCoefficients coefficients;
     std::vector<std::unique_ptr<Biquad>> filters;
     std::atomic<float> gain { 1.0f };
     float lastGain = 1.0f;
     double sampleRate = 44100.0;
-    const float frequency;
-    const float q = defaultQ;
 
     // Glide state, touched only by the audio thread (and by prepare): the target the
     // band heads for, the log gains the glide runs between, its length and the
@@ -112,7 +146,6 @@ public:
     int glideLength = 1, glideRemaining = 0, ringOutRemaining = 0;
     bool filtering = false;
 
-private:
     std::atomic<bool> representable { true };
 
     // The double-precision section of a precise band: its coefficients now, and one state
@@ -120,9 +153,6 @@ private:
     bool precise = false;
     PreciseCoefficients preciseCoefficients;
     std::vector<std::array<double, 2>> preciseStates;
-    PreciseCoefficients makePreciseCoefficients (float g) const noexcept;
-
-    BiquadCoefficients makeGlideCoefficients (float g) const noexcept;
 
     FilterAngle angle;
 };

@@ -62,21 +62,31 @@ void FilterBank::setTargetGain (int bandIndex, float g) noexcept
     const bool unity = g == 1.0f;
     bandGains[(size_t) bandIndex].store (g);
     activeBands[(size_t) bandIndex].store (! unity && bands[(size_t) bandIndex]->isRepresentable());
-    bands[(size_t) bandIndex]->gain.exchange (g);
+    bands[(size_t) bandIndex]->setGain (g);
 }
 
 void FilterBank::mixChannelStates (int destination, int a, float weightA, int b, float weightB) noexcept
 {
     for (auto& band : bands)
-        if (band->filtering)
+        if (band->isFiltering())
             band->mixStates (destination, a, weightA, b, weightB);
 }
 
 void FilterBank::setGlideTime (double seconds)
 {
     glideTime = std::max (0.0, seconds);
-    glideLength.store (std::max (1, (int) std::lround (glideTime * bands[0]->sampleRate)));
+    glideLength.store (std::max (1, (int) std::lround (glideTime * bands[0]->getSampleRate())));
     landGlides();
+}
+
+FilterBank::Gains FilterBank::getTargetGains() const noexcept
+{
+    Gains gains {};
+
+    for (size_t k = 0; k < gains.size(); ++k)
+        gains[k] = bandGains[k].load();
+
+    return gains;
 }
 
 void FilterBank::landGlides() noexcept
@@ -87,12 +97,6 @@ void FilterBank::landGlides() noexcept
 
 namespace
 {
-// Whether a filter's state is small enough to drop unheard.
-bool hasRungOut (const Biquad& f) noexcept
-{
-    return std::abs (f.s1) <= FilterBank::ringOutLevel && std::abs (f.s2) <= FilterBank::ringOutLevel;
-}
-
 BiquadCoefficients stepBetween (const BiquadCoefficients& from, const BiquadCoefficients& to, int numSamples) noexcept
 {
     const auto n = (float) numSamples;
@@ -109,7 +113,6 @@ void FilterBank::process (juce::AudioBuffer<float>& buffer) noexcept
     const int length = glideLength.load (std::memory_order_relaxed);
     const int numSamples = buffer.getNumSamples();
     int numActive = 0;
-    bool gliding = false;
     EqBand* preciseBand = nullptr;
 
     if (landOnFirstBlock && numSamples > 0)
@@ -126,27 +129,16 @@ void FilterBank::process (juce::AudioBuffer<float>& buffer) noexcept
         if (! band.isRepresentable())
             continue;
 
-        const float g = band.gain.load (std::memory_order_relaxed);
+        band.takeUpTarget (length, ringOutLength);
 
-        if (g != band.target)
-        {
-            band.startGlide (g, length);
-            band.ringOutRemaining = length + ringOutLength;
-        }
-
-        if (band.filtering)
+        if (band.isFiltering())
         {
             if (band.isPrecise())
-            {
                 preciseBand = &band;
-            }
             else
-            {
                 cascadeBands[(size_t) numActive++] = b;
-                gliding = gliding || band.isGliding();
-            }
 
-            band.ringOutRemaining = std::max (0, band.ringOutRemaining - numSamples);
+            band.countDownRingOut (numSamples);
         }
     }
 
@@ -155,88 +147,17 @@ void FilterBank::process (juce::AudioBuffer<float>& buffer) noexcept
     if (preciseBand != nullptr && numSamples > 0)
         processPreciseBand (*preciseBand, buffer);
 
-    if (numActive == 0 || numSamples == 0)
-        return;
-
-    if (gliding)
-    {
-        processGlides (buffer, numActive);
-        return;
-    }
-
-    // Every band has the same number of filters; a host that sends more channels than
-    // it prepared for gets the extra channels passed through rather than a crash.
-    const int numChannels = std::min (buffer.getNumChannels(), (int) bands[0]->filters.size());
-    auto* const* channels = buffer.getArrayOfWritePointers();
-    std::array<bool, numBands> rungOut {};
-    rungOut.fill (true);
-    bool statesFinite = true;
-
-    for (int c0 = 0; c0 < numChannels; c0 += 2)
-    {
-        const int c1 = std::min (c0 + 1, numChannels - 1);
-
-        for (int j = 0; j < numActive; ++j)
-        {
-            auto& band = *bands[(size_t) cascadeBands[(size_t) j]];
-            auto& f0 = *band.filters[(size_t) c0];
-            auto& f1 = *band.filters[(size_t) c1];
-            f0.lock.enter();
-            if (c1 != c0) f1.lock.enter();
-
-            auto& section = cascade[(size_t) j];
-            section.c = band.coefficients;
-            section.s1[0] = f0.s1; section.s2[0] = f0.s2;
-            section.s1[1] = f1.s1; section.s2[1] = f1.s2;
-        }
-
-        processCascade (cascade.data(), numActive, channels[c0], channels[c1],
-                        channels[c0], channels[c1], numSamples);
-
-        for (int j = 0; j < numActive; ++j)
-        {
-            auto& band = *bands[(size_t) cascadeBands[(size_t) j]];
-            auto& f0 = *band.filters[(size_t) c0];
-            auto& f1 = *band.filters[(size_t) c1];
-            const auto& section = cascade[(size_t) j];
-
-            f0.s1 = section.s1[0]; f0.s2 = section.s2[0];
-            statesFinite = f0.settleState() && statesFinite;
-            rungOut[(size_t) j] = rungOut[(size_t) j] && hasRungOut (f0);
-
-            if (c1 != c0)
-            {
-                f1.s1 = section.s1[1]; f1.s2 = section.s2[1];
-                statesFinite = f1.settleState() && statesFinite;
-                rungOut[(size_t) j] = rungOut[(size_t) j] && hasRungOut (f1);
-                f1.lock.exit();
-            }
-
-            f0.lock.exit();
-        }
-    }
-
-    for (int j = 0; j < numActive; ++j)
-        leaveCascadeIfRungOut (*bands[(size_t) cascadeBands[(size_t) j]], rungOut[(size_t) j]);
-
-    if (! statesFinite)
-        silenceNonFinite (buffer, numChannels);
+    if (numActive > 0 && numSamples > 0)
+        processCascade (buffer, numActive);
 }
 
 void FilterBank::processPreciseBand (EqBand& band, juce::AudioBuffer<float>& buffer) noexcept
 {
-    const int numChannels = std::min (buffer.getNumChannels(), (int) band.filters.size());
-
-    for (int c = 0; c < numChannels; ++c)
-        band.filters[(size_t) c]->lock.enter();
-
+    const int numChannels = std::min (buffer.getNumChannels(), band.getNumFilters());
     const bool finite = band.processPrecisely (buffer.getArrayOfWritePointers(), numChannels,
                                                buffer.getNumSamples(), glideSegment);
 
-    for (int c = 0; c < numChannels; ++c)
-        band.filters[(size_t) c]->lock.exit();
-
-    leaveCascadeIfRungOut (band, band.preciseStatesBelow (ringOutLevel));
+    band.leaveCascadeIfRungOut (band.preciseStatesBelow (ringOutLevel));
 
     if (! finite)
         silenceNonFinite (buffer, numChannels);
@@ -256,59 +177,74 @@ void FilterBank::silenceNonFinite (juce::AudioBuffer<float>& buffer, int numChan
     }
 }
 
-void FilterBank::leaveCascadeIfRungOut (EqBand& band, bool statesRungOut) noexcept
+EqBand& FilterBank::cascadeBand (int j) noexcept
 {
-    // A band resting on unity whose filters have rung out costs nothing from now on.
-    if (band.target == 1.0f && ! band.isGliding() && (statesRungOut || band.ringOutRemaining == 0))
+    return *bands[(size_t) cascadeBands[(size_t) j]];
+}
+
+void FilterBank::loadSections (int numActive, int c0, int c1) noexcept
+{
+    for (int j = 0; j < numActive; ++j)
     {
-        band.resetFilters();
-        band.filtering = false;
+        auto& band = cascadeBand (j);
+        const auto s0 = band.getFilter (c0).getStateHeld();
+        const auto s1 = band.getFilter (c1).getStateHeld();
+        auto& section = cascade[(size_t) j];
+        section.c = band.getCoefficients();
+        section.s1[0] = s0.s1; section.s2[0] = s0.s2;
+        section.s1[1] = s1.s1; section.s2[1] = s1.s2;
     }
 }
 
-void FilterBank::processGlides (juce::AudioBuffer<float>& buffer, int numActive) noexcept
+void FilterBank::storeSections (int numActive, int c0, int c1) noexcept
+{
+    for (int j = 0; j < numActive; ++j)
+    {
+        auto& band = cascadeBand (j);
+        const auto& section = cascade[(size_t) j];
+        band.getFilter (c0).setStateHeld ({ section.s1[0], section.s2[0] });
+        band.getFilter (c1).setStateHeld ({ section.s1[1], section.s2[1] });
+    }
+}
+
+void FilterBank::processCascade (juce::AudioBuffer<float>& buffer, int numActive) noexcept
 {
     const int numSamples = buffer.getNumSamples();
-    const int numChannels = std::min (buffer.getNumChannels(), (int) bands[0]->filters.size());
-    auto* const* channels = buffer.getArrayOfWritePointers();
 
-    const auto bandAt = [this] (int j) -> EqBand& { return *bands[(size_t) cascadeBands[(size_t) j]]; };
+    // Every band has the same number of filters; a host that sends more channels than
+    // it prepared for gets the extra channels passed through rather than a crash.
+    const int numChannels = std::min (buffer.getNumChannels(), bands[0]->getNumFilters());
+    auto* const* channels = buffer.getArrayOfWritePointers();
 
     // The filters of the cascade are held for the whole block.
     for (int j = 0; j < numActive; ++j)
         for (int c = 0; c < numChannels; ++c)
-            bandAt (j).filters[(size_t) c]->lock.enter();
+            cascadeBand (j).getFilter (c).getLock().enter();
 
-    const auto loadSections = [&] (int c0, int c1)
+    // Channels go through in pairs (the last one alone, as its own pair, when the count
+    // is odd), each pair through every listed section.
+    const auto runPairs = [&] (int pos, int n, bool ramp)
     {
-        for (int j = 0; j < numActive; ++j)
+        for (int c0 = 0; c0 < numChannels; c0 += 2)
         {
-            auto& band = bandAt (j);
-            const auto& f0 = *band.filters[(size_t) c0];
-            const auto& f1 = *band.filters[(size_t) c1];
-            auto& section = cascade[(size_t) j];
-            section.c = band.coefficients;
-            section.s1[0] = f0.s1; section.s2[0] = f0.s2;
-            section.s1[1] = f1.s1; section.s2[1] = f1.s2;
-        }
-    };
+            const int c1 = std::min (c0 + 1, numChannels - 1);
+            loadSections (numActive, c0, c1);
 
-    const auto storeSections = [&] (int c0, int c1)
-    {
-        for (int j = 0; j < numActive; ++j)
-        {
-            auto& band = bandAt (j);
-            auto& f0 = *band.filters[(size_t) c0];
-            auto& f1 = *band.filters[(size_t) c1];
-            const auto& section = cascade[(size_t) j];
-            f0.s1 = section.s1[0]; f0.s2 = section.s2[0];
-            f1.s1 = section.s1[1]; f1.s2 = section.s2[1];
+            if (ramp)
+                processCascadeRamp (cascade.data(), cascadeSteps.data(), numActive, channels[c0] + pos,
+                                    channels[c1] + pos, channels[c0] + pos, channels[c1] + pos, n);
+            else
+                pelmoria::processCascade (cascade.data(), numActive, channels[c0] + pos, channels[c1] + pos,
+                                          channels[c0] + pos, channels[c1] + pos, n);
+
+            storeSections (numActive, c0, c1);
         }
     };
 
     // Segments end every glideSegment samples and wherever a glide lands; across each,
     // a gliding band's coefficients move in a straight line to those of the point its
-    // glide reaches at the segment's end.
+    // glide reaches at the segment's end. Once no band glides, the rest of the block runs
+    // on fixed coefficients.
     for (int pos = 0; pos < numSamples;)
     {
         int length = std::min (glideSegment, numSamples - pos);
@@ -316,89 +252,83 @@ void FilterBank::processGlides (juce::AudioBuffer<float>& buffer, int numActive)
 
         for (int j = 0; j < numActive; ++j)
         {
-            const auto& band = bandAt (j);
+            const auto& band = cascadeBand (j);
 
             if (band.isGliding())
             {
-                length = std::min (length, band.glideRemaining);
+                length = std::min (length, band.getGlideRemaining());
                 anyGliding = true;
             }
         }
 
         if (! anyGliding)
         {
-            // Every glide has landed: the rest of the block on fixed coefficients.
-            for (int c0 = 0; c0 < numChannels; c0 += 2)
-            {
-                const int c1 = std::min (c0 + 1, numChannels - 1);
-                loadSections (c0, c1);
-                processCascade (cascade.data(), numActive, channels[c0] + pos, channels[c1] + pos,
-                                channels[c0] + pos, channels[c1] + pos, numSamples - pos);
-                storeSections (c0, c1);
-            }
-
+            runPairs (pos, numSamples - pos, false);
             break;
         }
 
         for (int j = 0; j < numActive; ++j)
         {
-            auto& band = bandAt (j);
+            auto& band = cascadeBand (j);
 
             if (band.isGliding())
             {
                 cascadeEnds[(size_t) j] = band.advanceGlide (length);
-                cascadeSteps[(size_t) j] = stepBetween (band.coefficients, cascadeEnds[(size_t) j], length);
+                cascadeSteps[(size_t) j] = stepBetween (band.getCoefficients(), cascadeEnds[(size_t) j], length);
             }
             else
             {
-                cascadeEnds[(size_t) j] = band.coefficients;
+                cascadeEnds[(size_t) j] = band.getCoefficients();
                 cascadeSteps[(size_t) j] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
             }
         }
 
-        for (int c0 = 0; c0 < numChannels; c0 += 2)
-        {
-            const int c1 = std::min (c0 + 1, numChannels - 1);
-            loadSections (c0, c1);
-            processCascadeRamp (cascade.data(), cascadeSteps.data(), numActive,
-                                channels[c0] + pos, channels[c1] + pos,
-                                channels[c0] + pos, channels[c1] + pos, length);
-            storeSections (c0, c1);
-        }
+        runPairs (pos, length, true);
 
         // The straight line ends exactly on the coefficients of the point reached.
         for (int j = 0; j < numActive; ++j)
-            bandAt (j).coefficients = cascadeEnds[(size_t) j];
+            cascadeBand (j).setCurrentCoefficients (cascadeEnds[(size_t) j]);
 
         pos += length;
     }
 
+    finishCascade (buffer, numActive, numChannels);
+}
+
+void FilterBank::finishCascade (juce::AudioBuffer<float>& buffer, int numActive, int numChannels) noexcept
+{
     bool statesFinite = true;
 
     for (int j = 0; j < numActive; ++j)
     {
-        auto& band = bandAt (j);
+        auto& band = cascadeBand (j);
+        const auto& coefficients = band.getCoefficients();
         bool rungOut = true;
 
         for (int c = 0; c < numChannels; ++c)
         {
-            auto& f = *band.filters[(size_t) c];
-            f.coefficients = band.coefficients;
+            auto& f = band.getFilter (c);
+
+            if (f.getCoefficientsHeld() != coefficients)
+                f.setCoefficientsHeld (coefficients);
+
             statesFinite = f.settleState() && statesFinite;
-            rungOut = rungOut && hasRungOut (f);
-            f.lock.exit();
+            rungOut = rungOut && f.stateBelow (ringOutLevel);
+            f.getLock().exit();
         }
 
         // Filters of channels this block did not use (a stereo mode's spare ones) carry the
         // band's coefficients all the same.
-        for (size_t c = (size_t) numChannels; c < band.filters.size(); ++c)
+        for (int c = numChannels; c < band.getNumFilters(); ++c)
         {
-            auto& f = *band.filters[c];
-            const Biquad::ScopedLockType lock (f.lock);
-            f.coefficients = band.coefficients;
+            auto& f = band.getFilter (c);
+            const Biquad::ScopedLockType lock (f.getLock());
+
+            if (f.getCoefficientsHeld() != coefficients)
+                f.setCoefficientsHeld (coefficients);
         }
 
-        leaveCascadeIfRungOut (band, rungOut);
+        band.leaveCascadeIfRungOut (rungOut);
     }
 
     if (! statesFinite)

@@ -75,19 +75,33 @@ public:
     /** The glide length in samples at the current sample rate. */
     int getGlideLength() const noexcept { return glideLength.load (std::memory_order_relaxed); }
 
-    std::array<std::unique_ptr<EqBand>, numBands> bands;
+    /** The linear target gains of every band, as last published. Any thread. */
+    using Gains = std::array<float, numBands>;
+    Gains getTargetGains() const noexcept;
+    float getTargetGain (int bandIndex) const noexcept { return bandGains[(size_t) bandIndex].load(); }
 
-    /** The linear gains as last published, and whether each band is off unity (and can be
-        represented at the current rate). */
-    std::array<std::atomic<float>, numBands> bandGains;
-    std::array<std::atomic<bool>, numBands> activeBands;
+    /** Whether a band is off unity (and can be represented at the current rate). */
+    bool isBandActive (int bandIndex) const noexcept { return activeBands[(size_t) bandIndex].load(); }
+
+    /** A band, to look at. */
+    const EqBand& getBand (int bandIndex) const noexcept { return *bands[(size_t) bandIndex]; }
 
 private:
     void landGlides() noexcept;
-    void processGlides (juce::AudioBuffer<float>& buffer, int numActive) noexcept;
     void processPreciseBand (EqBand& band, juce::AudioBuffer<float>& buffer) noexcept;
-    static void leaveCascadeIfRungOut (EqBand& band, bool statesRungOut) noexcept;
+    void processCascade (juce::AudioBuffer<float>& buffer, int numActive) noexcept;
+    void finishCascade (juce::AudioBuffer<float>& buffer, int numActive, int numChannels) noexcept;
+    EqBand& cascadeBand (int j) noexcept;
+    void loadSections (int numActive, int c0, int c1) noexcept;
+    void storeSections (int numActive, int c0, int c1) noexcept;
     static void silenceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+
+    std::array<std::unique_ptr<EqBand>, numBands> bands;
+
+    // The linear gains as last published, and whether each band is off unity (and can be
+    // represented at the current rate).
+    std::array<std::atomic<float>, numBands> bandGains;
+    std::array<std::atomic<bool>, numBands> activeBands;
 
     double glideTime = glideSeconds;
     std::atomic<int> glideLength { 1 };

@@ -34,9 +34,6 @@ public:
     /** 2n samples of each channel in, `n` out; an output may be its own input. */
     void downsample (const float* in0, const float* in1, float* out0, float* out1, int n) noexcept;
 
-    /** Sections on both branches together. */
-    int getNumCoefficients() const noexcept { return 2 * rows; }
-
     /** Magnitude of the half-band low-pass at `frequency`, a fraction of the higher rate. */
     double magnitudeAt (double frequency) const noexcept;
 

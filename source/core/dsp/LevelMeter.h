@@ -10,27 +10,35 @@ namespace pelmoria
     adds the peak of each block it hears, and the reader takes the highest peak since its
     last look (and whether any sample went over full scale) without either side waiting.
     Levels are measured only while someone reads them: each reading keeps the feed going
-    for the next `blocksPerReading` blocks, so without an open editor it costs nothing. */
+    for the next `secondsPerReading` of audio, so without an open editor it costs nothing.
+    The window is counted in samples, not blocks, so that it spans the same time at every
+    sample rate and block size. */
 class LevelMeter
 {
 public:
     /** Full scale: a sample whose magnitude is above this counts as over. */
     static constexpr float fullScale = 1.0f;
 
-    /** Blocks measured after each reading (many times what a reader polling 20 times a
-        second needs, at any block size down to 32 samples). */
-    static constexpr int blocksPerReading = 256;
+    /** Audio measured after each reading: twenty times the interval of a reader polling
+        20 times a second, so that a reader running late still misses nothing. */
+    static constexpr double secondsPerReading = 1.0;
+
+    /** Sizes the window for a sample rate. Not concurrent with measuring. */
+    void prepare (double sampleRate) noexcept
+    {
+        samplesPerReading.store (juce::jmax (1, (int) std::ceil (secondsPerReading * sampleRate)), std::memory_order_relaxed);
+    }
 
     /** Audio thread: takes in the peak of the first `numSamples` samples of every channel,
         if someone has read the levels lately. */
     void measure (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
     {
-        const int left = blocksLeft.load (std::memory_order_relaxed);
+        const int left = samplesLeft.load (std::memory_order_relaxed);
 
         if (left <= 0)
             return;
 
-        blocksLeft.store (left - 1, std::memory_order_relaxed);
+        samplesLeft.store (left - numSamples, std::memory_order_relaxed);
         float peak = 0.0f;
 
         for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -68,12 +76,13 @@ public:
         start afresh. */
     Reading take() noexcept
     {
-        blocksLeft.store (blocksPerReading, std::memory_order_relaxed);
+        samplesLeft.store (samplesPerReading.load (std::memory_order_relaxed), std::memory_order_relaxed);
         return { heldPeak.exchange (0.0f, std::memory_order_relaxed), wentOver.exchange (false, std::memory_order_relaxed) };
     }
 
 private:
-    std::atomic<int> blocksLeft { 0 };
+    std::atomic<int> samplesPerReading { (int) (secondsPerReading * 44100.0) };
+    std::atomic<int> samplesLeft { 0 };
     std::atomic<float> heldPeak { 0.0f };
     std::atomic<bool> wentOver { false };
 };

@@ -60,7 +60,8 @@ void MixingStage::process (juce::AudioBuffer<float>& buffer, const Settings& set
     if (numSamples <= 0)
         return;
 
-    // A host that sends more channels than it prepared for gets the extra ones untouched.
+    // Not prepared (or prepared for no channel): the path filters what it can, and the
+    // level, the stereo mode and the bypass do nothing.
     if (numChannels <= 0 || capacity <= 0)
     {
         path.process (buffer);
@@ -79,6 +80,8 @@ void MixingStage::process (juce::AudioBuffer<float>& buffer, const Settings& set
         bypassMix = bypassTarget = settings.bypass ? 1.0f : 0.0f;
     }
 
+    // Only the channels prepared for (and at most 32) go through: a host that sends more
+    // gets the others back as it sent them.
     std::array<float*, 32> channels {};
     auto* const* io = buffer.getArrayOfWritePointers();
 

@@ -67,11 +67,6 @@ public:
         and the bypass, in place. Audio thread. */
     void process (juce::AudioBuffer<float>& buffer, const Settings& settings, Path& path) noexcept;
 
-    /** The linear output gain now, and whether a change is still under way. */
-    float getCurrentGain() const noexcept { return gain; }
-    bool isFading() const noexcept { return incomingMode >= 0 || gainRemaining > 0 || (bypassMix != bypassTarget); }
-    StereoMode getCurrentMode() const noexcept { return (StereoMode) currentMode; }
-
 private:
     void processChunk (float* const* io, int numChannels, int numSamples, const Settings& settings, Path& path) noexcept;
     void route (float* const* io, int numSamples, Path& path) noexcept;

@@ -46,9 +46,6 @@ public:
     /** Brings every channel's buffer back down to `n` samples in `channels`. */
     void down (float* const* channels, int n) noexcept;
 
-    /** The stages' designs, first (next to the host's rate) to last. */
-    const HalfBandFilter& stageDesign (int stage) const noexcept { return designs[stage]; }
-    int getNumStages() const noexcept { return numStages; }
 
 private:
     struct Pair

@@ -58,17 +58,20 @@ public:
     /** Advances the drive ramp over the block and, when enabled, saturates it in place. */
     void process (juce::AudioBuffer<float>& buffer, bool enabled) noexcept;
 
-    /** The oversampling factor in use (1 before `prepare`). */
-    int getOversamplingFactor() const noexcept { return oversampler.getFactor(); }
-
     /** The drive the stage will ramp to. */
     float getDriveTarget() const noexcept { return driveTarget.load (std::memory_order_relaxed); }
 
-    /** Drive applied to the most recent sample. */
+    /** The drive applied to the most recent sample, 0..1. */
+    float getDrive() const noexcept { return drive; }
+
+    /** Where the drive ramp stands, and whether it is still moving towards its target. */
+    float getRampedDrive() const noexcept { return driveRamp.getCurrentValue(); }
+    bool isRamping() const noexcept { return driveRamp.isSmoothing(); }
+
+private:
     float drive = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> driveRamp;
 
-private:
     void processMixed (juce::AudioBuffer<float>& buffer, int start, int n, float switchTarget) noexcept;
     void startWet() noexcept;
 

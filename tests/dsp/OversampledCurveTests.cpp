@@ -1,5 +1,5 @@
-// The pieces of the band-limited turbo curve: the half-band filters, the oversampler's
-// choice of factor, and the antiderivative-averaged curve.
+// The pieces of turbo's band-limited clipper: the half-band filters, the oversampler's
+// choice of factor, and the antiderivative-averaged curve run at the higher rate.
 
 #include "core/dsp/AntialiasedCurve.h"
 #include "core/dsp/HalfBandFilter.h"

@@ -30,25 +30,45 @@ float turboOutput (float drive, float input)
 }
 } // namespace
 
-TEST (Turbo, OffPassesAudioEvenWhileTheDriveMoves)
+// What the processor adds to the stage: the switch parameter gates it, and the drive
+// parameter moves the ramp even while the stage is off, so that switching on later starts
+// from the drive the user set.
+TEST (Turbo, SwitchParameterGatesTheStageWhileTheDriveParameterMovesItsRamp)
 {
     auto p = makePrepared();
     juce::MidiBuffer midi;
-    setParameter (*p, "band-level-01", 0.0f);
+    setParameter (*p, "turbo-drive", 11.0f);
 
-    for (float drive : { 11.0f, 3.0f, 7.0f })
+    juce::AudioBuffer<float> buffer (2, 300), original;
+    fillNoise (buffer);
+    original.makeCopyOf (buffer);
+    p->processBlock (buffer, midi);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (0, std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c), sizeof (float) * 300))
+            << "switched off: the audio passes as it came";
+
+    EXPECT_TRUE (p->getTurbo().isRamping()) << "the drive parameter started the ramp all the same";
+
+    juce::AudioBuffer<float> silence (2, 512);
+
+    for (int k = 0; k < 6; ++k) // 64 ms, past the 50 ms ramp
     {
-        setParameter (*p, "turbo-drive", drive);
-        juce::AudioBuffer<float> buffer (2, 300), original;
-        fillNoise (buffer, (int) drive);
-        original.makeCopyOf (buffer);
-        p->processBlock (buffer, midi);
-
-        for (int c = 0; c < 2; ++c)
-            EXPECT_EQ (0, std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c), sizeof (float) * 300));
+        silence.clear();
+        p->processBlock (silence, midi);
     }
 
-    EXPECT_TRUE (p->getTurbo().isRamping()); // the ramp kept running meanwhile
+    EXPECT_FALSE (p->getTurbo().isRamping());
+    EXPECT_EQ (p->getTurbo().getRampedDrive(), 1.0f);
+
+    setParameter (*p, "turbo-enabled", 1.0f);
+    juce::AudioBuffer<float> steady (2, 2048);
+
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (steady.getWritePointer (c), 0.5f, 2048);
+
+    p->processBlock (steady, midi);
+    EXPECT_NEAR (steady.getSample (1, 2047), turboOutput (11.0f, 0.5f), 1e-4f) << "switched on at the drive set while off";
 }
 
 TEST (Turbo, DriveSurvivesPrepare)

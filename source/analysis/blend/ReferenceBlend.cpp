@@ -317,7 +317,8 @@ class InputThrough
 public:
     explicit InputThrough (const Curve& inputDecibels) : in (inputDecibels), shares (in.size()) {}
 
-    // The balance through `response` (dB per grid point), as a change per grid point.
+    // How much the input's balance changes per grid point through `response` (dB per
+    // grid point).
     Curve balanceThrough (const Curve& response) const { return balance (response, nullptr); }
 
     // The same, keeping each neighbour's share of the power at each point for slopeAt().
@@ -339,7 +340,7 @@ public:
     }
 
 private:
-    static constexpr int reach = 2;
+    static constexpr int reach = 2; // grid points to either side in a third octave
     using Shares = std::array<double, 2 * reach + 1>;
 
     size_t neighbour (size_t i, int s) const { return (size_t) juce::jlimit (0, (int) in.size() - 1, (int) i + s); }

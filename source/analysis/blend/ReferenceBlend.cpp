@@ -190,97 +190,109 @@ Balance balanceOf (const std::vector<const LongTermSpectrum*>& analyses, const j
     return balance;
 }
 
-Fit fit (const Balance& reference, const Balance& input, double sampleRate, double amount)
+namespace
+{
+using Curve = std::vector<double>; // one value per grid point
+
+// The unknowns of the fit: the 24 levels, then an overall offset.
+constexpr int offsetIndex = numBands;
+constexpr int numUnknowns = numBands + 1;
+using Unknowns = std::array<double, numUnknowns>;
+
+constexpr double levelBound = maxLevel;
+
+// The search: at most this many steps, each with at most this many tries at a damping;
+// a step that moves no unknown further than `settledMove` dB ends it. Derivatives are
+// taken over `derivativeStep` dB to either side of a level.
+constexpr int maxIterations = 60;
+constexpr int maxAttempts = 8;
+constexpr double firstDamping = 1.0e-3, leastDamping = 1.0e-6;
+constexpr double settledMove = 1.0e-3;
+constexpr double derivativeStep = 0.05;
+
+bool belowHalf (double frequency, double sampleRate) noexcept { return frequency < 0.5 * sampleRate; }
+bool inLevelRange (double frequency) noexcept { return between (frequency, 100.0, 10000.0); }
+
+Fit failed (const juce::String& problem)
 {
     Fit result;
+    result.problem = problem;
+    return result;
+}
 
-    if (! reference.isUsable() || ! input.isUsable())
-    {
-        result.problem = ! reference.isUsable() ? reference.problem : input.problem;
-        return result;
-    }
+// The difference to make up, reference minus input per grid point, without its overall
+// level (the mean over 100 Hz - 10 kHz); and where it is weighed: where both recordings
+// have energy, below half the sample rate.
+struct Difference
+{
+    Curve target;
+    std::vector<bool> weighed;
+    int levelPoints = 0; // weighed points between 100 Hz and 10 kHz; none, and there is nothing to fit
+};
 
+Difference differenceToMakeUp (const Balance& reference, const Balance& input, double sampleRate)
+{
     const auto& grid = gridFrequencies();
-    const size_t points = grid.size();
-    std::vector<bool> weighed (points);
-    std::vector<double> target (points, 0.0);
-
-    // The difference to make up, without its overall level.
+    Difference d { Curve (grid.size(), 0.0), std::vector<bool> (grid.size()), 0 };
     double mean = 0.0;
-    int meanCount = 0;
 
-    for (size_t i = 0; i < points; ++i)
+    for (size_t i = 0; i < grid.size(); ++i)
     {
-        weighed[i] = reference.heard[i] && input.heard[i] && grid[i] < 0.5 * sampleRate;
-        target[i] = reference.decibels[i] - input.decibels[i];
+        d.weighed[i] = reference.heard[i] && input.heard[i] && belowHalf (grid[i], sampleRate);
+        d.target[i] = reference.decibels[i] - input.decibels[i];
 
-        if (weighed[i] && between (grid[i], 100.0, 10000.0))
+        if (d.weighed[i] && inLevelRange (grid[i]))
         {
-            mean += target[i];
-            ++meanCount;
+            mean += d.target[i];
+            ++d.levelPoints;
         }
     }
 
-    if (meanCount == 0)
+    if (d.levelPoints > 0)
     {
-        result.problem = "the reference and the input share no energy between 100 Hz and 10 kHz";
-        return result;
+        mean /= d.levelPoints;
+
+        for (auto& t : d.target)
+            t -= mean;
     }
 
-    mean /= meanCount;
+    return d;
+}
 
-    for (auto& t : target)
-        t -= mean;
+// What a response leaves of the difference, as tone: without its own overall level.
+Curve toneLeft (const Difference& difference, const Curve& response)
+{
+    const auto& grid = gridFrequencies();
+    Curve left (grid.size());
+    double leftMean = 0.0;
 
-    // What the input's balance becomes through a response: at each grid point, the
-    // third-octave band around it (the grid points two to either side, the outer two at
-    // half weight) summed in power, each point with the input's own level there (a
-    // third-octave level, so it carries the width in Hz the point stands for). So a
-    // response that changes steeply within a band weighs as it does in the audio.
-    const auto& in = input.decibels;
-    std::vector<std::array<double, 5>> share (points);
-
-    const auto predict = [&] (const std::vector<double>& h, std::vector<double>& out, bool keepShares)
+    for (size_t i = 0; i < grid.size(); ++i)
     {
-        for (size_t i = 0; i < points; ++i)
-        {
-            double through = 0.0, plain = 0.0;
-            std::array<double, 5> parts {};
+        left[i] = difference.target[i] - response[i];
 
-            for (int s = -2; s <= 2; ++s)
-            {
-                const auto j = (size_t) juce::jlimit (0, (int) points - 1, (int) i + s);
-                const double c = (s == -2 || s == 2 ? 0.5 : 1.0) * std::pow (10.0, (in[j] - in[i]) / 10.0);
-                parts[(size_t) (s + 2)] = c * std::pow (10.0, h[j] / 10.0);
-                through += parts[(size_t) (s + 2)];
-                plain += c;
-            }
+        if (difference.weighed[i] && inLevelRange (grid[i]))
+            leftMean += left[i] / difference.levelPoints;
+    }
 
-            out[i] = 10.0 * std::log10 (through / plain);
+    for (auto& l : left)
+        l -= leftMean;
 
-            if (keepShares)
-                for (auto& part : parts)
-                    share[i][(size_t) (&part - parts.data())] = part / through;
-        }
-    };
+    return left;
+}
 
-    // Gauss-Newton with a damping term (Levenberg-Marquardt). The unknowns are the 24
-    // levels and an overall offset: the offset is free, so the levels follow the shape of
-    // the difference whatever its level. The bands are in series, so the response in dB
-    // is the sum of the bands', and each band's part depends on its own level only.
-    const CascadeResponse response (sampleRate);
-    constexpr int n = numBands, m = numBands + 1;
-    std::array<double, m> x {};
+// How strongly each band is pulled towards 0 dB, by how much of the half octave around it
+// the fit can see.
+std::array<double, numBands> pullsTowardsZero (const std::vector<bool>& weighed)
+{
+    const auto& grid = gridFrequencies();
+    std::array<double, numBands> pull {};
 
-    // How much of the half octave around each band the fit can see.
-    std::array<double, n> pull {};
-
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < numBands; ++k)
     {
         const double f = ts::dsp::frequencyBands[(size_t) k];
         int near = 0, seen = 0;
 
-        for (size_t i = 0; i < points; ++i)
+        for (size_t i = 0; i < grid.size(); ++i)
         {
             if (std::abs (std::log2 (grid[i] / f)) <= 0.25)
             {
@@ -292,240 +304,405 @@ Fit fit (const Balance& reference, const Balance& input, double sampleRate, doub
         pull[(size_t) k] = pullToZero + pullWhereUnheard * (1.0 - (double) seen / std::max (1, near));
     }
 
-    const auto bandColumn = [&] (int band, double level, std::vector<double>& values)
+    return pull;
+}
+
+// What the input's balance becomes through a response: at each grid point, the
+// third-octave band around it (the grid points two to either side, the outer two at
+// half weight) summed in power, each point with the input's own level there (a
+// third-octave level, so it carries the width in Hz the point stands for). So a
+// response that changes steeply within a band weighs as it does in the audio.
+class InputThrough
+{
+public:
+    explicit InputThrough (const Curve& inputDecibels) : in (inputDecibels), shares (in.size()) {}
+
+    // How much the input's balance changes per grid point through `response` (dB per
+    // grid point).
+    Curve balanceThrough (const Curve& response) const { return balance (response, nullptr); }
+
+    // The same, keeping each neighbour's share of the power at each point for slopeAt().
+    Curve balanceKeepingShares (const Curve& response) { return balance (response, &shares); }
+
+    // How the balance at point `i` moves per dB as a response moves from `down` to `up`
+    // over `width` dB, by the shares kept last.
+    double slopeAt (size_t i, const Curve& up, const Curve& down, double width) const
     {
-        const float g = FilterBank::gainForLevel ((float) level);
+        double d = 0.0;
+
+        for (int s = -reach; s <= reach; ++s)
+        {
+            const auto j = neighbour (i, s);
+            d += shares[i][(size_t) (s + reach)] * (up[j] - down[j]) / width;
+        }
+
+        return d;
+    }
+
+private:
+    static constexpr int reach = 2; // grid points to either side in a third octave
+    using Shares = std::array<double, 2 * reach + 1>;
+
+    size_t neighbour (size_t i, int s) const { return (size_t) juce::jlimit (0, (int) in.size() - 1, (int) i + s); }
+
+    Curve balance (const Curve& response, std::vector<Shares>* keep) const
+    {
+        Curve out (in.size());
+
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            double through = 0.0, plain = 0.0;
+            Shares parts {};
+
+            for (int s = -reach; s <= reach; ++s)
+            {
+                const auto j = neighbour (i, s);
+                const double c = (std::abs (s) == reach ? 0.5 : 1.0) * std::pow (10.0, (in[j] - in[i]) / 10.0);
+                parts[(size_t) (s + reach)] = c * std::pow (10.0, response[j] / 10.0);
+                through += parts[(size_t) (s + reach)];
+                plain += c;
+            }
+
+            out[i] = 10.0 * std::log10 (through / plain);
+
+            if (keep != nullptr)
+                for (size_t p = 0; p < parts.size(); ++p)
+                    (*keep)[i][p] = parts[p] / through;
+        }
+
+        return out;
+    }
+
+    const Curve& in;
+    std::vector<Shares> shares;
+};
+
+// Each band's own response in dB at every grid point (nothing at or above half the sample
+// rate), and the stage's: the bands are in series, so its response in dB is their sum.
+class BandResponses
+{
+public:
+    explicit BandResponses (double sampleRate) : cascade (sampleRate) {}
+
+    Curve of (int band, double level) const
+    {
+        const auto& grid = gridFrequencies();
+        const float gain = FilterBank::gainForLevel ((float) level);
+        Curve values (grid.size());
+
+        for (size_t i = 0; i < grid.size(); ++i)
+            values[i] = belowHalf (grid[i], cascade.getSampleRate()) ? cascade.bandDecibels (band, gain, grid[i]) : 0.0;
+
+        return values;
+    }
+
+    static Curve sum (const std::vector<Curve>& bands)
+    {
+        Curve total (gridFrequencies().size(), 0.0);
+
+        for (const auto& band : bands)
+            for (size_t i = 0; i < total.size(); ++i)
+                total[i] += band[i];
+
+        return total;
+    }
+
+private:
+    CascadeResponse cascade;
+};
+
+double dot (const Curve& a, const Curve& b)
+{
+    double sum = 0.0;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += a[i] * b[i];
+
+    return sum;
+}
+
+// The normal equations of the linearised problem, a step = g, over all the unknowns.
+struct NormalEquations
+{
+    std::vector<double> a = std::vector<double> ((size_t) (numUnknowns * numUnknowns), 0.0);
+    std::vector<double> g = std::vector<double> ((size_t) numUnknowns, 0.0);
+
+    double& at (int row, int column) { return a[(size_t) (row * numUnknowns + column)]; }
+};
+
+// Gauss-Newton with a damping term (Levenberg-Marquardt) on the levels and the offset. The
+// offset is free, so the levels follow the shape of the difference whatever its level. Each
+// band's part of the response depends on its own level only. The cost is the squared
+// error at the weighed points, plus each band's pull towards 0 dB and the smoothness
+// penalty on the steps between neighbours.
+class LevelSolver
+{
+public:
+    LevelSolver (const Balance& inputBalance, const Difference& toMakeUp, double sampleRate)
+        : difference (toMakeUp), input (inputBalance.decibels), bands (sampleRate), pull (pullsTowardsZero (toMakeUp.weighed))
+    {
+        const auto points = difference.target.size();
+        bandDb.assign ((size_t) numBands, Curve (points, 0.0));
+        jacobian.assign ((size_t) numUnknowns, Curve (points, 0.0));
+        predicted = input.balanceKeepingShares (BandResponses::sum (bandDb));
 
         for (size_t i = 0; i < points; ++i)
-            values[i] = grid[i] < 0.5 * sampleRate ? response.bandDecibels (band, g, grid[i]) : 0.0;
-    };
+            jacobian[(size_t) offsetIndex][i] = difference.weighed[i] ? 1.0 : 0.0;
 
-    const auto sumOf = [&] (const std::vector<std::vector<double>>& bandDb)
+        currentCost = cost (x, predicted);
+    }
+
+    // The levels (within ±16 dB) and the offset the search settles on.
+    Unknowns search()
     {
-        std::vector<double> h (points, 0.0);
+        for (int iteration = 0; iteration < maxIterations; ++iteration)
+            if (! iterate())
+                break;
 
-        for (const auto& column : bandDb)
-            for (size_t i = 0; i < points; ++i)
-                h[i] += column[i];
-
-        return h;
-    };
-
-    const auto residuals = [&] (const std::array<double, m>& at, const std::vector<double>& predicted)
-    {
-        std::vector<double> r (points, 0.0);
-
-        for (size_t i = 0; i < points; ++i)
-            if (weighed[i])
-                r[i] = predicted[i] + at[(size_t) n] - target[i];
-
-        return r;
-    };
-
-    const auto cost = [&] (const std::array<double, m>& at, const std::vector<double>& predicted)
-    {
-        double c = 0.0;
-
-        for (const auto r : residuals (at, predicted))
-            c += r * r;
-
-        for (int k = 0; k < n; ++k)
-        {
-            c += pull[(size_t) k] * at[(size_t) k] * at[(size_t) k];
-
-            if (k + 1 < n)
-                c += smoothness * (at[(size_t) k + 1] - at[(size_t) k]) * (at[(size_t) k + 1] - at[(size_t) k]);
-        }
-
-        return c;
-    };
-
-    std::vector<std::vector<double>> bandDb ((size_t) n, std::vector<double> (points, 0.0));
-    std::vector<std::vector<double>> jacobian ((size_t) m, std::vector<double> (points, 0.0));
-    std::vector<double> up (points), down (points), predicted (points);
-    predict (sumOf (bandDb), predicted, true);
-
-    for (size_t i = 0; i < points; ++i)
-        jacobian[(size_t) n][i] = weighed[i] ? 1.0 : 0.0;
-
-    double currentCost = cost (x, predicted);
-    double damping = 1.0e-3;
-
-    for (int iteration = 0; iteration < 60; ++iteration)
-    {
-        // Each band's derivative at every grid point, then through the band sums.
-        constexpr double h = 0.05;
-
-        for (int k = 0; k < n; ++k)
-        {
-            const double high = std::min ((double) maxLevel, x[(size_t) k] + h);
-            const double low = std::max (-(double) maxLevel, x[(size_t) k] - h);
-            bandColumn (k, high, up);
-            bandColumn (k, low, down);
-
-            for (size_t i = 0; i < points; ++i)
-            {
-                double d = 0.0;
-
-                if (weighed[i])
-                    for (int s = -2; s <= 2; ++s)
-                    {
-                        const auto j = (size_t) juce::jlimit (0, (int) points - 1, (int) i + s);
-                        d += share[i][(size_t) (s + 2)] * (up[j] - down[j]) / (high - low);
-                    }
-
-                jacobian[(size_t) k][i] = d;
-            }
-        }
-
-        // Normal equations of the linearised problem, with the penalties.
-        const auto r = residuals (x, predicted);
-        std::vector<double> a ((size_t) (m * m), 0.0), g ((size_t) m, 0.0);
-
-        for (int j = 0; j < m; ++j)
-        {
-            const auto& cj = jacobian[(size_t) j];
-
-            for (size_t i = 0; i < points; ++i)
-                g[(size_t) j] += cj[i] * r[i];
-
-            for (int k = j; k < m; ++k)
-            {
-                const auto& ck = jacobian[(size_t) k];
-                double sum = 0.0;
-
-                for (size_t i = 0; i < points; ++i)
-                    sum += cj[i] * ck[i];
-
-                a[(size_t) (j * m + k)] = a[(size_t) (k * m + j)] = sum;
-            }
-        }
-
-        for (int j = 0; j < n; ++j)
-        {
-            g[(size_t) j] += pull[(size_t) j] * x[(size_t) j];
-            a[(size_t) (j * m + j)] += pull[(size_t) j];
-
-            if (j + 1 < n)
-            {
-                const double step = x[(size_t) j + 1] - x[(size_t) j];
-                g[(size_t) j] -= smoothness * step;
-                g[(size_t) j + 1] += smoothness * step;
-                a[(size_t) (j * m + j)] += smoothness;
-                a[(size_t) ((j + 1) * m + j + 1)] += smoothness;
-                a[(size_t) (j * m + j + 1)] -= smoothness;
-                a[(size_t) ((j + 1) * m + j)] -= smoothness;
-            }
-        }
-
-        // A band held at a bound that the gradient pushes further out stays there for this
-        // step, so the others are solved for without it.
-        for (int k = 0; k < n; ++k)
-        {
-            const double l = x[(size_t) k];
-
-            if ((l <= -maxLevel && g[(size_t) k] > 0.0) || (l >= maxLevel && g[(size_t) k] < 0.0))
-            {
-                for (int j = 0; j < m; ++j)
-                    a[(size_t) (k * m + j)] = a[(size_t) (j * m + k)] = 0.0;
-
-                a[(size_t) (k * m + k)] = 1.0;
-                g[(size_t) k] = 0.0;
-            }
-        }
-
-        bool improved = false, settled = false;
-
-        for (int attempt = 0; attempt < 8 && ! improved; ++attempt)
-        {
-            auto damped = a;
-
-            for (int j = 0; j < m; ++j)
-                damped[(size_t) (j * m + j)] *= 1.0 + damping;
-
-            auto step = g;
-
-            if (! solve (damped, step, m))
-            {
-                damping *= 10.0;
-                continue;
-            }
-
-            auto next = x;
-            double largest = 0.0;
-
-            for (int k = 0; k < m; ++k)
-            {
-                next[(size_t) k] = x[(size_t) k] - step[(size_t) k];
-
-                if (k < n)
-                    next[(size_t) k] = juce::jlimit (-(double) maxLevel, (double) maxLevel, next[(size_t) k]);
-
-                largest = std::max (largest, std::abs (next[(size_t) k] - x[(size_t) k]));
-            }
-
-            auto nextBandDb = bandDb;
-
-            for (int k = 0; k < n; ++k)
-                if (next[(size_t) k] != x[(size_t) k])
-                    bandColumn (k, next[(size_t) k], nextBandDb[(size_t) k]);
-
-            std::vector<double> nextPredicted (points);
-            predict (sumOf (nextBandDb), nextPredicted, false);
-            const double nextCost = cost (next, nextPredicted);
-
-            if (nextCost < currentCost)
-            {
-                improved = true;
-                settled = largest < 1.0e-3;
-                x = next;
-                bandDb = std::move (nextBandDb);
-                predict (sumOf (bandDb), predicted, true);
-                currentCost = nextCost;
-                damping = std::max (1.0e-6, damping * 0.3);
-            }
-            else
-            {
-                damping *= 10.0;
-            }
-        }
-
-        if (! improved || settled)
-            break;
+        return x;
     }
 
     // The levels as the user gets them, scaled by the amount and rounded to the faders'
     // 0.1 dB steps, and what they make of the difference.
-    amount = juce::jlimit (0.0, 1.0, amount);
-
-    for (int k = 0; k < n; ++k)
+    Fit fitFor (const Unknowns& found, double amount) const
     {
-        result.levels[(size_t) k] = (float) (std::round (x[(size_t) k] * amount * 10.0) / 10.0);
-        bandColumn (k, result.levels[(size_t) k], bandDb[(size_t) k]);
+        Fit result;
+        amount = juce::jlimit (0.0, 1.0, amount);
+        std::vector<Curve> levelDb;
+
+        for (int k = 0; k < numBands; ++k)
+        {
+            result.levels[(size_t) k] = (float) (std::round (found[(size_t) k] * amount * 10.0) / 10.0);
+            levelDb.push_back (bands.of (k, result.levels[(size_t) k]));
+        }
+
+        result.target = difference.target;
+        result.offset = found[(size_t) offsetIndex];
+        result.response = input.balanceThrough (BandResponses::sum (levelDb));
+        result.rmsBefore = rmsOver40To16k (difference.target, difference.weighed);
+        result.rmsAfter = rmsOver40To16k (toneLeft (difference, result.response), difference.weighed);
+        return result;
     }
 
-    result.target = target;
-    result.offset = x[(size_t) n];
-    result.response.assign (points, 0.0);
-    predict (sumOf (bandDb), result.response, false);
+private:
+    enum class Attempt { refused, taken, settled };
 
-    // What is left, as tone: without its own overall level.
-    std::vector<double> left (points);
-    double leftMean = 0.0;
-
-    for (size_t i = 0; i < points; ++i)
+    // Unknowns a step leads to, with what they make of the input and what they cost.
+    struct Candidate
     {
-        left[i] = target[i] - result.response[i];
+        Unknowns at;
+        double largestMove = 0.0;
+        std::vector<Curve> bandDb;
+        Curve predicted;
+        double cost = 0.0;
+    };
 
-        if (weighed[i] && between (grid[i], 100.0, 10000.0))
-            leftMean += left[i] / meanCount;
+    // One step; false once no step lowers the cost, or the unknowns have settled.
+    bool iterate()
+    {
+        differentiate();
+        auto equations = normalEquations();
+        addPenalties (equations);
+        holdBandsAtBounds (equations);
+
+        for (int attempt = 0; attempt < maxAttempts; ++attempt)
+            if (const auto outcome = attemptStep (equations); outcome != Attempt::refused)
+                return outcome == Attempt::taken;
+
+        return false;
     }
 
-    for (auto& l : left)
-        l -= leftMean;
+    // Each band's derivative at every weighed grid point, from its own response to either
+    // side of its level, then through the input's band sums.
+    void differentiate()
+    {
+        for (int k = 0; k < numBands; ++k)
+        {
+            const double high = std::min (levelBound, x[(size_t) k] + derivativeStep);
+            const double low = std::max (-levelBound, x[(size_t) k] - derivativeStep);
+            const auto up = bands.of (k, high), down = bands.of (k, low);
 
-    result.rmsBefore = rmsOver40To16k (target, weighed);
-    result.rmsAfter = rmsOver40To16k (left, weighed);
-    return result;
+            for (size_t i = 0; i < up.size(); ++i)
+                jacobian[(size_t) k][i] = difference.weighed[i] ? input.slopeAt (i, up, down, high - low) : 0.0;
+        }
+    }
+
+    NormalEquations normalEquations() const
+    {
+        const auto r = residuals (x, predicted);
+        NormalEquations equations;
+
+        for (int j = 0; j < numUnknowns; ++j)
+        {
+            equations.g[(size_t) j] = dot (jacobian[(size_t) j], r);
+
+            for (int k = j; k < numUnknowns; ++k)
+                equations.at (j, k) = equations.at (k, j) = dot (jacobian[(size_t) j], jacobian[(size_t) k]);
+        }
+
+        return equations;
+    }
+
+    void addPenalties (NormalEquations& equations) const
+    {
+        auto& g = equations.g;
+
+        for (int j = 0; j < numBands; ++j)
+        {
+            g[(size_t) j] += pull[(size_t) j] * x[(size_t) j];
+            equations.at (j, j) += pull[(size_t) j];
+
+            if (j + 1 < numBands)
+            {
+                const double step = x[(size_t) j + 1] - x[(size_t) j];
+                g[(size_t) j] -= smoothness * step;
+                g[(size_t) j + 1] += smoothness * step;
+                equations.at (j, j) += smoothness;
+                equations.at (j + 1, j + 1) += smoothness;
+                equations.at (j, j + 1) -= smoothness;
+                equations.at (j + 1, j) -= smoothness;
+            }
+        }
+    }
+
+    // A band held at a bound that the gradient pushes further out stays there for this
+    // step, so the others are solved for without it.
+    void holdBandsAtBounds (NormalEquations& equations) const
+    {
+        for (int k = 0; k < numBands; ++k)
+        {
+            const double l = x[(size_t) k], g = equations.g[(size_t) k];
+
+            if ((l <= -levelBound && g > 0.0) || (l >= levelBound && g < 0.0))
+            {
+                for (int j = 0; j < numUnknowns; ++j)
+                    equations.at (k, j) = equations.at (j, k) = 0.0;
+
+                equations.at (k, k) = 1.0;
+                equations.g[(size_t) k] = 0.0;
+            }
+        }
+    }
+
+    // The step at the current damping, taken if it lowers the cost; the damping eases
+    // after a step taken and grows after one refused.
+    Attempt attemptStep (const NormalEquations& equations)
+    {
+        std::vector<double> step;
+
+        if (dampedStep (equations, step))
+        {
+            auto next = candidateAfter (step);
+
+            if (next.cost < currentCost)
+            {
+                const bool settled = next.largestMove < settledMove;
+                moveTo (std::move (next));
+                damping = std::max (leastDamping, damping * 0.3);
+                return settled ? Attempt::settled : Attempt::taken;
+            }
+        }
+
+        damping *= 10.0;
+        return Attempt::refused;
+    }
+
+    // False where the damped equations cannot be solved.
+    bool dampedStep (const NormalEquations& equations, std::vector<double>& step) const
+    {
+        auto damped = equations.a;
+
+        for (int j = 0; j < numUnknowns; ++j)
+            damped[(size_t) (j * numUnknowns + j)] *= 1.0 + damping;
+
+        step = equations.g;
+        return solve (std::move (damped), step, numUnknowns);
+    }
+
+    Candidate candidateAfter (const std::vector<double>& step) const
+    {
+        Candidate next { x, 0.0, bandDb, {}, 0.0 };
+
+        for (int k = 0; k < numUnknowns; ++k)
+        {
+            next.at[(size_t) k] = x[(size_t) k] - step[(size_t) k];
+
+            if (k < numBands)
+                next.at[(size_t) k] = juce::jlimit (-levelBound, levelBound, next.at[(size_t) k]);
+
+            next.largestMove = std::max (next.largestMove, std::abs (next.at[(size_t) k] - x[(size_t) k]));
+        }
+
+        for (int k = 0; k < numBands; ++k)
+            if (next.at[(size_t) k] != x[(size_t) k])
+                next.bandDb[(size_t) k] = bands.of (k, next.at[(size_t) k]);
+
+        next.predicted = input.balanceThrough (BandResponses::sum (next.bandDb));
+        next.cost = cost (next.at, next.predicted);
+        return next;
+    }
+
+    void moveTo (Candidate&& next)
+    {
+        x = next.at;
+        bandDb = std::move (next.bandDb);
+        predicted = input.balanceKeepingShares (BandResponses::sum (bandDb));
+        currentCost = next.cost;
+    }
+
+    Curve residuals (const Unknowns& at, const Curve& through) const
+    {
+        Curve r (through.size(), 0.0);
+
+        for (size_t i = 0; i < r.size(); ++i)
+            if (difference.weighed[i])
+                r[i] = through[i] + at[(size_t) offsetIndex] - difference.target[i];
+
+        return r;
+    }
+
+    double cost (const Unknowns& at, const Curve& through) const
+    {
+        double c = 0.0;
+
+        for (const auto r : residuals (at, through))
+            c += r * r;
+
+        for (int k = 0; k < numBands; ++k)
+        {
+            c += pull[(size_t) k] * at[(size_t) k] * at[(size_t) k];
+
+            if (k + 1 < numBands)
+                c += smoothness * (at[(size_t) k + 1] - at[(size_t) k]) * (at[(size_t) k + 1] - at[(size_t) k]);
+        }
+
+        return c;
+    }
+
+    const Difference& difference;
+    InputThrough input;
+    BandResponses bands;
+    const std::array<double, numBands> pull;
+    std::vector<Curve> jacobian; // per unknown, per grid point
+
+    Unknowns x {};
+    std::vector<Curve> bandDb; // each band's response at its level in x
+    Curve predicted;           // the input's balance through them
+    double currentCost = 0.0, damping = firstDamping;
+};
+} // namespace
+
+Fit fit (const Balance& reference, const Balance& input, double sampleRate, double amount)
+{
+    if (! reference.isUsable() || ! input.isUsable())
+        return failed (! reference.isUsable() ? reference.problem : input.problem);
+
+    const auto difference = differenceToMakeUp (reference, input, sampleRate);
+
+    if (difference.levelPoints == 0)
+        return failed ("the reference and the input share no energy between 100 Hz and 10 kHz");
+
+    LevelSolver solver (input, difference, sampleRate);
+    return solver.fitFor (solver.search(), amount);
 }
 } // namespace pelmoria::blend

@@ -122,13 +122,16 @@ endfunction()
 # read far outside the chunk), the LV2 wrapper the decoded size at the head of its base64
 # text (a damaged one makes it allocate any amount, or throw). The wrappers are built from
 # a copy of the installed module with cmake/juce-7.0.5-plugin-client-state-bounds.patch
-# applied at configure time; the installed JUCE stays untouched. The same copy carries
+# applied at configure time; the installed JUCE stays untouched. The same patch changes the
+# LV2 wrapper's bypass: it sets the bypass parameter from the host's `enabled` port with the
+# first block and whenever the port changes, rather than with every block, so the parameter
+# can also be set on its own (as from jalv's controls). The same copy carries
 # cmake/juce-7.0.5-plugin-client-program-edits.patch: a program the host selects through the
 # VST3 controller's program parameter is passed on to the host as edits at once, on the
 # host's thread, so the host's view of every parameter follows the program. A JUCE checkout named by
 # PELMORIA_JUCE_DIR is patched the same way when the patch applies to it, and built as it
 # is otherwise (with a warning).
-option(PELMORIA_PATCH_JUCE_PLUGIN_CLIENT "Build the plug-in wrappers from a copy of JUCE's module with Pelmoria's state bounds checks" ON)
+option(PELMORIA_PATCH_JUCE_PLUGIN_CLIENT "Build the plug-in wrappers from a copy of JUCE's module with Pelmoria's state bounds checks, LV2 bypass port handling and VST3 program edits" ON)
 
 # Copies a JUCE module folder into `patched` with patches applied (`patch_names`, a list,
 # in order). The copy is patched in a
@@ -203,7 +206,7 @@ function(_pelmoria_patch_plugin_client)
     endforeach()
 
     set_property(GLOBAL PROPERTY PELMORIA_PATCHED_JUCE_MODULES "${patched}")
-    message(STATUS "Plug-in wrappers built from ${patched}/juce_audio_plugin_client (state bounds checks, program edits)")
+    message(STATUS "Plug-in wrappers built from ${patched}/juce_audio_plugin_client (state bounds checks, LV2 bypass port, program edits)")
 endfunction()
 
 # Makes the plug-in's wrapper targets (created by juce_add_plugin) find every header of the

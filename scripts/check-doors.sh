@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails when code reaches through a door the wrong way (see the README's Layout). Run by
+# Fails when code reaches through a door the wrong way (see docs/layout.md). Run by
 # ctest as the test "doors"; needs a configured build folder.
 #
 #   - A library (a folder under source/ with a CMakeLists.txt of its own, listed by the build

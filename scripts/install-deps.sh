@@ -17,7 +17,7 @@ if [[ "${1:-}" == "--with-tests" ]]; then
     # lv2-dev and x42-plugins: the suite runs beside other LV2 bundles installed system-wide,
     # as on a musician's machine, and must not see them. jalv (with a JACK server of its own,
     # dummy driver) and xsettingsd: the editor in a GTK host on a desktop scaled to 2x.
-    # gnuplot-nox and python3: the README's turbo spectrum (scripts/turbo-plot.sh).
+    # gnuplot-nox and python3: the turbo spectrum in docs/turbo.md (scripts/turbo-plot.sh).
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox xdotool imagemagick x11-utils x11-apps
         lv2-dev x42-plugins jalv jackd2 xsettingsd gnuplot-nox python3)
 fi

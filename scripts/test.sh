@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Command two: builds everything and runs the whole test suite (unit tests, tests of
-# the built VST3 and LV2 modules in JUCE's own hosting), then a short benchmark run;
-# then builds the suite again with AddressSanitizer and UndefinedBehaviorSanitizer on
+# Builds and checks everything, in this order: installs the packages the build and the
+# tests need (scripts/install-deps.sh --with-tests); builds every target in build/ (or
+# $PELMORIA_BUILD_DIR); prints a short benchmark run; runs the whole suite with ctest under
+# a virtual X screen (unit tests, the built VST3 and LV2 modules in JUCE's own hosting, the
+# render tool, the editors in real windows); then builds the suite again in build-sanitize/
+# (or $PELMORIA_SANITIZE_BUILD_DIR) with AddressSanitizer and UndefinedBehaviorSanitizer on
 # our own code (the JUCE modules stay uninstrumented) and runs it once more.
-# PELMORIA_SKIP_SANITIZERS=1 leaves the second run out.
+# PELMORIA_SKIP_SANITIZERS=1 leaves the second build and run out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

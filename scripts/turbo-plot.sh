@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Draws the README's turbo picture from the plug-in's own output: the spectrum of a 4300 Hz
+# Draws docs/turbo.md's turbo picture from the plug-in's own output: the spectrum of a 4300 Hz
 # sine at -12 dBFS through turbo at drive 11, 48 kHz, rendered with the built
 # pelmoria-render through the built VST3 module, against the plain curve at the host's
 # rate. The plain curve is the output of a module given as BEFORE_VST3 (one built from

@@ -135,7 +135,7 @@ void reference (benchmark::State& state)
     {
         pelmoria::EqBand band (b == 0 ? pelmoria::BandShape::LowShelf : b == 23 ? pelmoria::BandShape::HighShelf : pelmoria::BandShape::Peak,
                                ts::dsp::frequencyBands[(size_t) b]);
-        band.sampleRate = sampleRate;
+        band.prepare (sampleRate, 1);
         const auto c = band.makeCoefficients (std::pow (10.0f, alternatingLevel (b) / 20.0f));
 
         for (auto& channel : sections)

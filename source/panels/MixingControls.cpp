@@ -117,19 +117,6 @@ void MixingKnob::paint (juce::Graphics& g)
                                        rotary.startAngleRadians, rotary.endAngleRadians, *this);
 }
 
-void MixingKnob::mouseDown (const juce::MouseEvent& event)
-{
-    if (event.getNumberOfClicks() == 2)
-    {
-        if (onDoubleClick)
-            onDoubleClick();
-
-        return;
-    }
-
-    juce::Slider::mouseDown (event);
-}
-
 //==============================================================================
 AutoGainSwitch::AutoGainSwitch() : juce::Button ("Auto Gain")
 {

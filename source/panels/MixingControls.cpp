@@ -8,22 +8,14 @@ namespace pelmoria
 {
 namespace
 {
-// A glass jewel lit from inside with `colour` at `glow` (0 unlit .. 1 full).
+// A lamp's glass lit from inside with `colour` at `glow` (0 unlit .. 1 full).
 void drawJewel (juce::Graphics& g, juce::Rectangle<float> jewel, juce::Colour colour, float glow)
 {
-    const auto centre = jewel.getCentre();
     const auto unlit = juce::Colour (0xff3a2a1c);
     const auto outer = unlit.interpolatedWith (colour, 0.25f + 0.75f * glow);
     const auto inner = outer.interpolatedWith (juce::Colours::white, 0.15f + 0.5f * glow);
-
-    juce::ColourGradient light (inner, centre.x - jewel.getWidth() * 0.08f, centre.y - jewel.getHeight() * 0.1f,
-                                outer, jewel.getRight(), jewel.getBottom(), true);
-    g.setGradientFill (light);
-    g.fillEllipse (jewel);
-
-    g.setColour (juce::Colours::white.withAlpha (0.5f));
-    g.fillEllipse (jewel.getX() + jewel.getWidth() * 0.22f, jewel.getY() + jewel.getHeight() * 0.14f,
-                   jewel.getWidth() * 0.28f, jewel.getHeight() * 0.18f);
+    const auto light = jewel.getCentre() - juce::Point<float> (jewel.getWidth() * 0.08f, jewel.getHeight() * 0.1f);
+    Style::drawJewel (g, jewel, inner, outer, light, 0.5f);
 }
 
 // Text cut into a surface: a dark cut with a light lower edge on metal, a light inlay

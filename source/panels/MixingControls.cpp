@@ -1,5 +1,6 @@
 #include "MixingControls.h"
 
+#include "core/Parameters.h"
 #include "editor/Style.h"
 
 #include <cmath>
@@ -28,8 +29,6 @@ void drawEngraved (juce::Graphics& g, const juce::String& text, juce::Rectangle<
     g.setColour (onMetal ? juce::Colour (0xff4a4a4a) : juce::Colour (0xffd9c8a6));
     g.drawText (text, area, justification, false);
 }
-
-constexpr const char* modeNames[] { "Stereo", "Mid", "Side", "Left", "Right" };
 } // namespace
 
 //==============================================================================
@@ -214,8 +213,10 @@ juce::String MixingEngraving::textFor (int stereoMode, float outputDecibels)
 {
     juce::StringArray parts;
 
-    if (stereoMode > 0 && stereoMode < (int) std::size (modeNames))
-        parts.add (juce::String (modeNames[stereoMode]).toUpperCase());
+    const auto& names = StereoModeParameter::modeNames;
+
+    if (stereoMode > 0 && stereoMode < (int) std::size (names))
+        parts.add (juce::String (names[stereoMode]).toUpperCase());
 
     // The level as the knob shows it, to one decimal.
     const float shown = (float) juce::roundToInt (outputDecibels * 10.0f) / 10.0f;

@@ -2,7 +2,6 @@
 
 #include "AboutOverlay.h"
 #include "CompareLamp.h"
-#include "DesktopScale.h"
 #include "HostWindowFollower.h"
 #include "NoticeBanner.h"
 #include "PluginView.h"
@@ -11,6 +10,7 @@
 #include "TooltipWindowShared.h"
 #include "UserSettings.h"
 #include "ViewHost.h"
+#include "X11Desktop.h"
 #include "core/Processor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -185,8 +185,8 @@ private:
     UserSettings userSettings = UserSettings::load();
     bool controlPressed = false;
     float hostScale = 1.0f;
-    DesktopScale desktop;
-    const float desktopScale = desktop.read();
+    X11Desktop desktop;
+    const float desktopScale = desktop.readScale();
     float desktopFactor = 1.0f; // grows the editor's own size, for a host that neither scales nor sizes it
     HostWindowFollower follower { desktopScale };
     CallbackTimer followTimer, pollTimer;

@@ -87,16 +87,6 @@ DialLabel& Backside::getRangeLabel (int index) noexcept
 
 const char* Backside::backgroundName() const { return "blender_back_png"; }
 
-void Backside::paint (juce::Graphics& g)
-{
-    PluginView::paint (g);
-}
-
-void Backside::mouseDown (const juce::MouseEvent& event)
-{
-    PluginView::mouseDown (event);
-}
-
 void Backside::bindControls()
 {
     for (int i = 0; i < faders.size(); ++i)

@@ -225,11 +225,6 @@ void Frontside::paint (juce::Graphics& g)
         knobBaseImage.draw (g, knobBaseImage.getImage().getBounds().translated (dial->getX() - 14, dial->getY() - 14).toFloat());
 }
 
-void Frontside::mouseDown (const juce::MouseEvent& event)
-{
-    PluginView::mouseDown (event);
-}
-
 //==============================================================================
 juce::String Frontside::selectedRangeId()
 {

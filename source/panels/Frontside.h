@@ -38,7 +38,6 @@ public:
     const char* backgroundName() const override;
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void mouseDown (const juce::MouseEvent& event) override;
     void rebindToState() override;
     void pollChanges() override;
 

@@ -8,7 +8,7 @@ namespace pelmoria
 {
 /** A control that a double-click resets: the double-click calls `onDoubleClick` and goes no
     further (a knob starts no drag on it); every other press reaches the control as usual.
-    The knobs of both faces and the captions under them are made of it. */
+    The front's dial, the back's range and mixing knobs and their captions are made of it. */
 template <typename Control>
 class DoubleClickReset : public Control
 {

@@ -1,5 +1,6 @@
 #include "CompareSlots.h"
 
+#include "SettingsDocument.h"
 #include "core/settings/ParameterIDs.h"
 #include "core/settings/SettingsRead.h"
 
@@ -48,15 +49,8 @@ juce::ValueTree CompareSlots::captureLive() const
     juce::ValueTree values (settings::otherSlotElement);
 
     for (auto* parameter : state.processor.getParameters())
-    {
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-        {
-            juce::ValueTree entry ("PARAM");
-            entry.setProperty ("id", ranged->paramID, nullptr);
-            entry.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
-            values.appendChild (entry, nullptr);
-        }
-    }
+            settings::appendEntry (values, *ranged, ranged->convertFrom0to1 (ranged->getValue()));
 
     return values;
 }
@@ -114,7 +108,7 @@ void CompareSlots::addTo (juce::XmlElement& document) const
     }
 
     // Never switched: the other slot is the same as the live one.
-    for (const auto* entry : document.getChildWithTagNameIterator ("PARAM"))
+    for (const auto* entry : document.getChildWithTagNameIterator (settings::parameterElement))
         slot->addChildElement (new juce::XmlElement (*entry));
 }
 

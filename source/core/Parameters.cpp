@@ -90,7 +90,7 @@ OutputGainParameter::~OutputGainParameter() = default;
 
 StereoModeParameter::StereoModeParameter()
     : juce::AudioParameterChoice (juce::ParameterID { ids::stereoMode, versionHint }, "Stereo Mode",
-                                  juce::StringArray { "Stereo", "Mid", "Side", "Left", "Right" }, 0)
+                                  juce::StringArray (modeNames, (int) std::size (modeNames)), 0)
 {
 }
 

@@ -83,11 +83,14 @@ public:
     ~OutputGainParameter() override;
 };
 
-/** Which part of a stereo signal the bands act on: "Stereo", "Mid", "Side", "Left",
-    "Right" (in the order of StereoMode). */
+/** Which part of a stereo signal the bands act on, by the names in `modeNames`. */
 class StereoModeParameter : public juce::AudioParameterChoice
 {
 public:
+    /** The modes' names, in the order of StereoMode: the parameter's choices, and what the
+        panels show of the mode. */
+    static constexpr const char* modeNames[] { "Stereo", "Mid", "Side", "Left", "Right" };
+
     StereoModeParameter();
     ~StereoModeParameter() override;
 };

@@ -10,19 +10,22 @@ std::unique_ptr<juce::XmlElement> createDocument (juce::AudioProcessorValueTreeS
     return state.copyState().createXml();
 }
 
+void appendEntry (juce::ValueTree& tree, const juce::RangedAudioParameter& parameter, float value)
+{
+    juce::ValueTree entry (parameterElement);
+    entry.setProperty ("id", parameter.paramID, nullptr);
+    entry.setProperty ("value", value, nullptr);
+    tree.appendChild (entry, nullptr);
+}
+
 void addCurrentValues (juce::AudioProcessor& processor, juce::ValueTree& tree)
 {
     for (auto* parameter : processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
 
-        if (ranged == nullptr || tree.getChildWithProperty ("id", ranged->paramID).isValid())
-            continue;
-
-        juce::ValueTree entry ("PARAM");
-        entry.setProperty ("id", ranged->paramID, nullptr);
-        entry.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
-        tree.appendChild (entry, nullptr);
+        if (ranged != nullptr && ! tree.getChildWithProperty ("id", ranged->paramID).isValid())
+            appendEntry (tree, *ranged, ranged->convertFrom0to1 (ranged->getValue()));
     }
 }
 
@@ -57,15 +60,8 @@ void addMixingDefaults (juce::AudioProcessorValueTreeState& state, juce::ValueTr
             return;
 
     for (const char* id : ids::mixing)
-    {
         if (auto* parameter = state.getParameter (id))
-        {
-            juce::ValueTree entry ("PARAM");
-            entry.setProperty ("id", juce::String (id), nullptr);
-            entry.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-            tree.appendChild (entry, nullptr);
-        }
-    }
+            appendEntry (tree, *parameter, parameter->convertFrom0to1 (parameter->getDefaultValue()));
 }
 } // namespace
 

@@ -15,6 +15,10 @@ namespace settings
 /** The document of the live tree, after it has taken in the current values. */
 std::unique_ptr<juce::XmlElement> createDocument (juce::AudioProcessorValueTreeState& state);
 
+/** Appends a parameter's entry to a document's tree (or a compare slot's): a `PARAM`
+    element with the parameter's ID and `value`, in the parameter's own units. */
+void appendEntry (juce::ValueTree& tree, const juce::RangedAudioParameter& parameter, float value);
+
 /** Adds a `PARAM` entry holding the parameter's current value for every parameter the
     tree does not name. Reads the parameters' values only, so any thread may call it. */
 void addCurrentValues (juce::AudioProcessor& processor, juce::ValueTree& tree);

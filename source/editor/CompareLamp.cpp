@@ -44,20 +44,13 @@ void CompareLamp::paint (juce::Graphics& g)
     const auto size = std::min (area.getWidth(), area.getHeight());
     const bool hover = isMouseOver (true);
     const auto jewel = Style::drawLampBezel (g, area);
-    const auto centre = jewel.getCentre();
 
-    // The jewel, lit from inside: amber for A, green for B.
+    // The jewel, lit from inside: amber for A, green for B; the light sits off its middle
+    // by a share of the whole lamp, bezel and all.
     const auto inner = shown == 1 ? juce::Colour (0xffc8ffb4) : juce::Colour (0xffffe7a8);
     const auto outer = shown == 1 ? juce::Colour (0xff2f8f3c) : juce::Colour (0xffd0700a);
-    juce::ColourGradient glow (inner.brighter (hover ? 0.25f : 0.0f), centre.x - size * 0.08f, centre.y - size * 0.1f,
-                               outer, jewel.getRight(), jewel.getBottom(), true);
-    g.setGradientFill (glow);
-    g.fillEllipse (jewel);
-
-    // A glint on the glass.
-    g.setColour (juce::Colours::white.withAlpha (0.55f));
-    g.fillEllipse (jewel.getX() + jewel.getWidth() * 0.22f, jewel.getY() + jewel.getHeight() * 0.14f,
-                   jewel.getWidth() * 0.28f, jewel.getHeight() * 0.18f);
+    Style::drawJewel (g, jewel, inner.brighter (hover ? 0.25f : 0.0f), outer,
+                      jewel.getCentre() - juce::Point<float> (size * 0.08f, size * 0.1f), 0.55f);
 
     // The letter, engraved: a dark cut with a light lower edge.
     const auto letter = juce::String (shown == 1 ? "B" : "A");

@@ -146,7 +146,7 @@ void Editor::setScaleFactor (float newScale)
 {
     // The host's scale goes where the plug-in wrappers expect it, as a transform of the whole
     // editor (they size the host's window from it); the user's size is the editor's own.
-    hostScale = newScale > 0.0f ? newScale : 1.0f;
+    const float hostScale = newScale > 0.0f ? newScale : 1.0f;
     const bool hostSpeaks = ! juce::approximatelyEqual (hostScale, 1.0f);
 
     if (hostSpeaks)

@@ -2,7 +2,6 @@
 
 #include "AboutOverlay.h"
 #include "CompareLamp.h"
-#include "DesktopScale.h"
 #include "HostWindowFollower.h"
 #include "NoticeBanner.h"
 #include "PluginView.h"
@@ -11,6 +10,7 @@
 #include "TooltipWindowShared.h"
 #include "UserSettings.h"
 #include "ViewHost.h"
+#include "X11Desktop.h"
 #include "core/Processor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -64,7 +64,6 @@ public:
     /** The host's scale: multiplies the size the user chose. Where the host passes none (or
         1), the desktop's scale counts instead. */
     void setScaleFactor (float newScale) override;
-    float getHostScale() const noexcept { return hostScale; }
 
     /** The desktop's scale, read when the editor opened. */
     float getDesktopScale() const noexcept { return desktopScale; }
@@ -115,7 +114,6 @@ public:
 
     /** Shows or hides the response curve in the jar, and remembers it for this user. */
     void setResponseCurveShown (bool shouldShow);
-    bool isResponseCurveEnabled() const noexcept { return userSettings.showResponseCurve; }
     void paintViewBackground (juce::Graphics& g, int height) override { paintBackground (g, height); }
 
     /** Makes compare slot 0 (A) or 1 (B) live, or the other one for -1: one undo step. */
@@ -184,9 +182,8 @@ private:
     std::unique_ptr<ResponseCurve> responseCurve;
     UserSettings userSettings = UserSettings::load();
     bool controlPressed = false;
-    float hostScale = 1.0f;
-    DesktopScale desktop;
-    const float desktopScale = desktop.read();
+    X11Desktop desktop;
+    const float desktopScale = desktop.readScale();
     float desktopFactor = 1.0f; // grows the editor's own size, for a host that neither scales nor sizes it
     HostWindowFollower follower { desktopScale };
     CallbackTimer followTimer, pollTimer;

@@ -28,6 +28,17 @@ juce::Rectangle<float> Style::drawLampBezel (juce::Graphics& g, juce::Rectangle<
     return groove.reduced (size * 0.05f);
 }
 
+void Style::drawJewel (juce::Graphics& g, juce::Rectangle<float> jewel, juce::Colour inner, juce::Colour outer,
+                       juce::Point<float> light, float glintAlpha)
+{
+    g.setGradientFill (juce::ColourGradient (inner, light.x, light.y, outer, jewel.getRight(), jewel.getBottom(), true));
+    g.fillEllipse (jewel);
+
+    g.setColour (juce::Colours::white.withAlpha (glintAlpha));
+    g.fillEllipse (jewel.getX() + jewel.getWidth() * 0.22f, jewel.getY() + jewel.getHeight() * 0.14f,
+                   jewel.getWidth() * 0.28f, jewel.getHeight() * 0.18f);
+}
+
 Style::Style()
 {
     setColourScheme (juce::LookAndFeel_V4::getDarkColourScheme());

@@ -27,6 +27,12 @@ public:
         a circle as `area` holds, and returns the area of the glass inside. */
     static juce::Rectangle<float> drawLampBezel (juce::Graphics&, juce::Rectangle<float> area);
 
+    /** Fills a lamp's glass (`jewel`, as drawLampBezel returns it) as lit from inside:
+        `inner` at the point `light`, fading to `outer` at the glass's lower right edge, and
+        a glint of white at `glintAlpha` on its upper left. */
+    static void drawJewel (juce::Graphics&, juce::Rectangle<float> jewel, juce::Colour inner, juce::Colour outer,
+                           juce::Point<float> light, float glintAlpha);
+
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     void drawPopupMenuBackgroundWithOptions (juce::Graphics&, int width, int height,
                                              const juce::PopupMenu::Options&) override;

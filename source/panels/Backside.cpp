@@ -4,6 +4,7 @@
 #include "analysis/visualizer/JarGeometry.h"
 #include "core/dsp/FrequencyBands.h"
 #include "core/FrequencyRanges.h"
+#include "core/Parameters.h"
 #include "core/settings/ParameterIDs.h"
 #include "core/Processor.h"
 #include "editor/Artwork.h"
@@ -86,16 +87,6 @@ DialLabel& Backside::getRangeLabel (int index) noexcept
 
 const char* Backside::backgroundName() const { return "blender_back_png"; }
 
-void Backside::paint (juce::Graphics& g)
-{
-    PluginView::paint (g);
-}
-
-void Backside::mouseDown (const juce::MouseEvent& event)
-{
-    PluginView::mouseDown (event);
-}
-
 void Backside::bindControls()
 {
     for (int i = 0; i < faders.size(); ++i)
@@ -128,7 +119,7 @@ void Backside::buildMixingControls()
     }
 
     outputLabel = std::make_unique<DialLabel> ("Output", [this] { bindings.resetToDefault (*outputKnob); });
-    stereoModeLabel = std::make_unique<DialLabel> ("Stereo", [this] { bindings.resetToDefault (*stereoModeKnob); });
+    stereoModeLabel = std::make_unique<DialLabel> (StereoModeParameter::modeNames[0], [this] { bindings.resetToDefault (*stereoModeKnob); });
     autoGainLabel = std::make_unique<DialLabel> ("Auto", [this] { bindings.resetToDefault (*autoGainSwitch); });
     outputLabel->setTooltip ("Output level label - Double-click to reset knob to default value");
     stereoModeLabel->setTooltip ("Stereo mode label - Double-click to reset to Stereo");

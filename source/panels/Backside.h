@@ -19,8 +19,6 @@ public:
     explicit Backside (ViewHost& host);
     ~Backside() override;
 
-    void mouseDown (const juce::MouseEvent& event) override;
-    void paint (juce::Graphics& g) override;
     void resized() override;
     const char* backgroundName() const override;
     void rebindToState() override;

@@ -140,16 +140,11 @@ TurboButton::TurboButton() : ArtworkButton ("TURBO", "turbo_off_png", "turbo_on_
 
 //==============================================================================
 DialLabel::DialLabel (const juce::String& text, std::function<void()> callback)
-    : juce::Label (juce::String(), text), onDoubleClick (std::move (callback))
+    : DoubleClickReset (juce::String(), text)
 {
+    onDoubleClick = std::move (callback);
     setJustificationType (juce::Justification::centred);
     setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 12.0f));
     setColour (juce::Label::textColourId, juce::Colours::white);
-}
-
-void DialLabel::mouseDown (const juce::MouseEvent& event)
-{
-    if (event.getNumberOfClicks() == 2 && onDoubleClick)
-        onDoubleClick();
 }
 } // namespace pelmoria

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DoubleClickReset.h"
 #include "editor/Artwork.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -72,14 +73,11 @@ public:
     TurboButton();
 };
 
-/** A caption that runs a callback on a double-click and ignores everything else. */
-class DialLabel : public juce::Label
+/** A caption that resets its control on a double-click (`onDoubleClick`); a caption is
+    not edited, so nothing else of a press does anything. */
+class DialLabel : public DoubleClickReset<juce::Label>
 {
 public:
     DialLabel (const juce::String& text, std::function<void()> onDoubleClick);
-
-    void mouseDown (const juce::MouseEvent& event) override;
-
-    std::function<void()> onDoubleClick;
 };
 } // namespace pelmoria

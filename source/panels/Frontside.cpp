@@ -53,6 +53,7 @@ Frontside::Dial::Dial (Frontside& o) : owner (o)
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setRange (-6.0, 6.0, 0.001);
+    onDoubleClick = [this] { owner.bindings.resetToDefault (*this); };
 }
 
 Frontside::Dial::~Dial()
@@ -62,16 +63,8 @@ Frontside::Dial::~Dial()
 
 void Frontside::Dial::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.mods.isShiftDown())
-        return;
-
-    if (event.getNumberOfClicks() == 2)
-    {
-        owner.bindings.resetToDefault (*this);
-        return;
-    }
-
-    juce::Slider::mouseDown (event);
+    if (! event.mods.isShiftDown())
+        DoubleClickReset::mouseDown (event);
 }
 
 //==============================================================================
@@ -230,11 +223,6 @@ void Frontside::paint (juce::Graphics& g)
 
     if (knobBaseImage.isValid() && dial != nullptr)
         knobBaseImage.draw (g, knobBaseImage.getImage().getBounds().translated (dial->getX() - 14, dial->getY() - 14).toFloat());
-}
-
-void Frontside::mouseDown (const juce::MouseEvent& event)
-{
-    PluginView::mouseDown (event);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "Buttons.h"
 #include "ControlBindings.h"
+#include "DoubleClickReset.h"
 #include "Knobs.h"
 #include "MixingControls.h"
 #include "editor/PluginView.h"
@@ -17,7 +18,7 @@ class Frontside : public PluginView, private juce::Value::Listener
 {
 public:
     /** The large dial. Shift-presses do nothing; a double-click resets it to 0. */
-    class Dial : public juce::Slider
+    class Dial : public DoubleClickReset<juce::Slider>
     {
     public:
         explicit Dial (Frontside& owner);
@@ -37,7 +38,6 @@ public:
     const char* backgroundName() const override;
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void mouseDown (const juce::MouseEvent& event) override;
     void rebindToState() override;
     void pollChanges() override;
 

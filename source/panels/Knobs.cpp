@@ -99,19 +99,6 @@ void FreqRangeDial::paint (juce::Graphics& g)
     paintRotary (*this, g);
 }
 
-void FreqRangeDial::mouseDown (const juce::MouseEvent& event)
-{
-    if (event.getNumberOfClicks() == 2)
-    {
-        if (onDoubleClick)
-            onDoubleClick();
-
-        return;
-    }
-
-    juce::Slider::mouseDown (event);
-}
-
 juce::String formatFrequency (float frequencyHz)
 {
     return frequencyText (frequencyHz).shortForm();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DoubleClickReset.h"
 #include "editor/Artwork.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,17 +32,13 @@ public:
 
 /** A range knob of the back panel (0 lows, 1 mids, 2 highs), -6 to 6 dB; a double-click
     resets it to 0. */
-class FreqRangeDial : public juce::Slider
+class FreqRangeDial : public DoubleClickReset<juce::Slider>
 {
 public:
     explicit FreqRangeDial (int index);
     ~FreqRangeDial() override;
 
     void paint (juce::Graphics& g) override;
-    void mouseDown (const juce::MouseEvent& event) override;
-
-    /** Called on a double-click, which resets the knob. */
-    std::function<void()> onDoubleClick;
 
     const int index;
     ScaledArtwork baseImage;

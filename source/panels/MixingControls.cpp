@@ -1,5 +1,6 @@
 #include "MixingControls.h"
 
+#include "core/Parameters.h"
 #include "editor/Style.h"
 
 #include <cmath>
@@ -8,22 +9,14 @@ namespace pelmoria
 {
 namespace
 {
-// A glass jewel lit from inside with `colour` at `glow` (0 unlit .. 1 full).
+// A lamp's glass lit from inside with `colour` at `glow` (0 unlit .. 1 full).
 void drawJewel (juce::Graphics& g, juce::Rectangle<float> jewel, juce::Colour colour, float glow)
 {
-    const auto centre = jewel.getCentre();
     const auto unlit = juce::Colour (0xff3a2a1c);
     const auto outer = unlit.interpolatedWith (colour, 0.25f + 0.75f * glow);
     const auto inner = outer.interpolatedWith (juce::Colours::white, 0.15f + 0.5f * glow);
-
-    juce::ColourGradient light (inner, centre.x - jewel.getWidth() * 0.08f, centre.y - jewel.getHeight() * 0.1f,
-                                outer, jewel.getRight(), jewel.getBottom(), true);
-    g.setGradientFill (light);
-    g.fillEllipse (jewel);
-
-    g.setColour (juce::Colours::white.withAlpha (0.5f));
-    g.fillEllipse (jewel.getX() + jewel.getWidth() * 0.22f, jewel.getY() + jewel.getHeight() * 0.14f,
-                   jewel.getWidth() * 0.28f, jewel.getHeight() * 0.18f);
+    const auto light = jewel.getCentre() - juce::Point<float> (jewel.getWidth() * 0.08f, jewel.getHeight() * 0.1f);
+    Style::drawJewel (g, jewel, inner, outer, light, 0.5f);
 }
 
 // Text cut into a surface: a dark cut with a light lower edge on metal, a light inlay
@@ -36,8 +29,6 @@ void drawEngraved (juce::Graphics& g, const juce::String& text, juce::Rectangle<
     g.setColour (onMetal ? juce::Colour (0xff4a4a4a) : juce::Colour (0xffd9c8a6));
     g.drawText (text, area, justification, false);
 }
-
-constexpr const char* modeNames[] { "Stereo", "Mid", "Side", "Left", "Right" };
 } // namespace
 
 //==============================================================================
@@ -115,19 +106,6 @@ void MixingKnob::paint (juce::Graphics& g)
     const auto proportion = (float) valueToProportionOfLength (getValue());
     getLookAndFeel().drawRotarySlider (g, 0, 0, getWidth(), getHeight(), proportion,
                                        rotary.startAngleRadians, rotary.endAngleRadians, *this);
-}
-
-void MixingKnob::mouseDown (const juce::MouseEvent& event)
-{
-    if (event.getNumberOfClicks() == 2)
-    {
-        if (onDoubleClick)
-            onDoubleClick();
-
-        return;
-    }
-
-    juce::Slider::mouseDown (event);
 }
 
 //==============================================================================
@@ -235,8 +213,10 @@ juce::String MixingEngraving::textFor (int stereoMode, float outputDecibels)
 {
     juce::StringArray parts;
 
-    if (stereoMode > 0 && stereoMode < (int) std::size (modeNames))
-        parts.add (juce::String (modeNames[stereoMode]).toUpperCase());
+    const auto& names = StereoModeParameter::modeNames;
+
+    if (stereoMode > 0 && stereoMode < (int) std::size (names))
+        parts.add (juce::String (names[stereoMode]).toUpperCase());
 
     // The level as the knob shows it, to one decimal.
     const float shown = (float) juce::roundToInt (outputDecibels * 10.0f) / 10.0f;

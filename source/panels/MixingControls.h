@@ -5,14 +5,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 namespace pelmoria
 {
 /** A small knob of the back panel on a chrome base, reset by a double-click: the output
     level (-24..24 dB) and the stereo mode selector (five positions, with a detent mark
     for each drawn round it). */
-class MixingKnob : public juce::Slider
+class MixingKnob : public DoubleClickReset<juce::Slider>
 {
 public:
     enum class Kind { outputLevel, stereoMode };
@@ -21,10 +19,6 @@ public:
     ~MixingKnob() override;
 
     void paint (juce::Graphics& g) override;
-    void mouseDown (const juce::MouseEvent& event) override;
-
-    /** Called on a double-click, which resets the knob. */
-    std::function<void()> onDoubleClick;
 
     const Kind kind;
 

@@ -10,6 +10,9 @@ namespace pelmoria::settings
     its parameter tree; a host asks the hosted instance. */
 using ParameterLookup = std::function<bool (const juce::String& id)>;
 
+/** The element of one parameter's entry in a document: attributes `id` and `value`. */
+inline constexpr const char* parameterElement = "PARAM";
+
 /** Checks a parsed document before any of it is applied, so that a bad one changes
     nothing: the root must be `Pelmoria`, and every direct `PARAM` child that names a
     parameter must carry a finite number as its value (or no value, for the default).

@@ -1,4 +1,4 @@
-#include "DesktopScale.h"
+#include "X11Desktop.h"
 
 #include <algorithm>
 #include <climits>
@@ -51,7 +51,7 @@ uint16_t read16 (const uint8_t* p, bool bigEndian)
 size_t padded (size_t n) { return (n + 3) & ~(size_t) 3; }
 } // namespace
 
-struct DesktopScale::X11
+struct X11Desktop::X11
 {
     juce::DynamicLibrary library;
     Xlib x;
@@ -101,16 +101,16 @@ struct DesktopScale::X11
     }
 };
 
-DesktopScale::DesktopScale() : x11 (std::make_unique<X11>()) {}
+X11Desktop::X11Desktop() : x11 (std::make_unique<X11>()) {}
 
-DesktopScale::~DesktopScale() = default;
+X11Desktop::~X11Desktop() = default;
 
-float DesktopScale::read()
+float X11Desktop::readScale()
 {
     return scaleFrom (juce::SystemStats::getEnvironmentVariable ("GDK_SCALE", {}), readIntegerSettings());
 }
 
-std::map<juce::String, int> DesktopScale::readIntegerSettings()
+std::map<juce::String, int> X11Desktop::readIntegerSettings()
 {
     auto* display = x11->display;
 
@@ -148,7 +148,7 @@ std::map<juce::String, int> DesktopScale::readIntegerSettings()
     return settings;
 }
 
-std::optional<juce::Rectangle<int>> DesktopScale::parentSize (void* nativeWindow)
+std::optional<juce::Rectangle<int>> X11Desktop::parentSize (void* nativeWindow)
 {
     auto* display = x11->display;
 
@@ -182,7 +182,7 @@ std::optional<juce::Rectangle<int>> DesktopScale::parentSize (void* nativeWindow
     });
 }
 
-std::map<juce::String, int> DesktopScale::parseIntegerSettings (const void* data, size_t size)
+std::map<juce::String, int> X11Desktop::parseIntegerSettings (const void* data, size_t size)
 {
     // byte order (1), unused (3), serial (4), count (4), then each setting: type (1),
     // unused (1), name length (2), name padded to 4, serial (4), and the value: an integer
@@ -257,7 +257,7 @@ std::map<juce::String, int> DesktopScale::parseIntegerSettings (const void* data
     return settings;
 }
 
-float DesktopScale::scaleFrom (const juce::String& gdkScale, const std::map<juce::String, int>& settings)
+float X11Desktop::scaleFrom (const juce::String& gdkScale, const std::map<juce::String, int>& settings)
 {
     const auto limit = [] (double s) { return (float) juce::jlimit (1.0, (double) largestScale, std::round (s * 4.0) / 4.0); };
 

@@ -7,23 +7,24 @@
 
 namespace pelmoria
 {
-/** What the desktop says its scale is, for an editor whose host says nothing, and the size of
-    the window a host embeds the editor in. On X11 the desktop publishes its scale through the
-    XSettings manager (GNOME, Xfce, xsettingsd: "Gdk/WindowScalingFactor", "Xft/DPI"), and
-    GDK_SCALE overrides it for a program started with it, as GTK hosts honour it.
+/** The X11 desktop as an editor asks about it: the scale it says it has, for an editor whose
+    host says nothing, and the size of the window a host embeds the editor in. The desktop
+    publishes its scale through the XSettings manager (GNOME, Xfce, xsettingsd:
+    "Gdk/WindowScalingFactor", "Xft/DPI"), and GDK_SCALE overrides it for a program started
+    with it, as GTK hosts honour it.
 
     libX11 is loaded at run time, as the framework itself does, so a module opened where there
     is no display (a render on a server) loads all the same; without a display everything
     here says "nothing known". */
-class DesktopScale
+class X11Desktop
 {
 public:
-    DesktopScale();
-    ~DesktopScale();
+    X11Desktop();
+    ~X11Desktop();
 
     /** The desktop's scale: GDK_SCALE if it is a positive number, else the XSettings window
         scaling factor, else Xft/DPI over 96 dpi; 1 where nothing says otherwise. */
-    float read();
+    float readScale();
 
     /** The size of the window that holds a native window (the host's, for an embedded
         editor); nothing if it cannot be told. */
@@ -43,6 +44,6 @@ private:
     struct X11;
     std::unique_ptr<X11> x11;
 
-    JUCE_DECLARE_NON_COPYABLE (DesktopScale)
+    JUCE_DECLARE_NON_COPYABLE (X11Desktop)
 };
 } // namespace pelmoria

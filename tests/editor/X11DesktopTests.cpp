@@ -3,9 +3,9 @@
 // by the desktop's scale until the host passes one.
 
 #include "EditorFixture.h"
-#include "editor/DesktopScale.h"
 #include "editor/Editor.h"
 #include "editor/HostWindowFollower.h"
+#include "editor/X11Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ public:
 
     std::map<juce::String, int> parse (size_t cut = 0) const
     {
-        return DesktopScale::parseIntegerSettings (bytes.data(), bytes.size() - cut);
+        return X11Desktop::parseIntegerSettings (bytes.data(), bytes.size() - cut);
     }
 
     std::vector<uint8_t> bytes;
@@ -121,7 +121,7 @@ TEST (XSettings, DamagedDataGivesNothing)
     badOrder.bytes[0] = 'B';
     EXPECT_TRUE (badOrder.parse().empty());
 
-    EXPECT_TRUE (DesktopScale::parseIntegerSettings (nullptr, 0).empty());
+    EXPECT_TRUE (X11Desktop::parseIntegerSettings (nullptr, 0).empty());
 }
 
 TEST (XSettings, ScaleFromTheSettingsAndGdkScale)
@@ -142,7 +142,7 @@ TEST (XSettings, ScaleFromTheSettingsAndGdkScale)
     };
 
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (DesktopScale::scaleFrom (c.gdkScale, c.settings), c.scale) << "GDK_SCALE '" << c.gdkScale << "'";
+        EXPECT_FLOAT_EQ (X11Desktop::scaleFrom (c.gdkScale, c.settings), c.scale) << "GDK_SCALE '" << c.gdkScale << "'";
 }
 
 TEST (HostWindow, AHostThatScalesIsFollowedAndOneThatDoesNotGetsTheDesktopsScale)

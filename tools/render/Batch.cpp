@@ -78,9 +78,20 @@ struct Configure
     }
 };
 
-juce::String plural (juce::int64 n, const char* word)
+// The batch's last line: what became of the files, how fast, and how many fixed-point
+// outputs were cut at full scale.
+void printSummary (const int (&counts)[3], double seconds, double elapsed, int jobs, int filesCut, const FullScale& cut)
 {
-    return juce::String (n) + " " + word + (n == 1 ? "" : "s");
+    std::cout << counts[(int) Outcome::done] << " done, " << counts[(int) Outcome::skipped] << " skipped, "
+              << counts[(int) Outcome::failed] << " failed (" << juce::String (seconds, 1) << " s of audio in "
+              << juce::String (elapsed, 2) << " s, " << juce::String (juce::roundToInt (elapsed > 0.0 ? seconds / elapsed : 0.0))
+              << "x real time, " << plural (jobs, "job") << ")";
+
+    if (filesCut > 0)
+        std::cout << "; " << plural (filesCut, "file") << " cut at full scale (" << plural (cut.samplesOver, "sample")
+                  << ", peak " << cut.peakText() << "): lower the Output level or write 32-bit float";
+
+    std::cout << "\n";
 }
 
 // One worker: takes the next file until there are none or the batch is stopped.
@@ -194,6 +205,8 @@ int runBatch (const BatchOptions& o, const Sound& sound)
         });
 
     int counts[3] = {};
+    FullScale cut;
+    int filesCut = 0;
     const auto show = [&]
     {
         std::vector<Result> fresh;
@@ -213,6 +226,8 @@ int runBatch (const BatchOptions& o, const Sound& sound)
             for (const auto& r : fresh)
             {
                 ++counts[(int) r.outcome];
+                filesCut += r.fullScale.cut() ? 1 : 0;
+                cut.add (r.fullScale);
                 std::cout << r.line << "\n";
             }
 
@@ -237,12 +252,7 @@ int runBatch (const BatchOptions& o, const Sound& sound)
     if (stopWasRequested())
         std::cout << "interrupted: " << (total - (size_t) (counts[0] + counts[1] + counts[2])) << " file(s) not started\n";
 
-    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    const auto seconds = running.secondsDone;
-    std::cout << counts[(int) Outcome::done] << " done, " << counts[(int) Outcome::skipped] << " skipped, "
-              << counts[(int) Outcome::failed] << " failed (" << juce::String (seconds, 1) << " s of audio in "
-              << juce::String (elapsed, 2) << " s, " << juce::String (juce::roundToInt (elapsed > 0.0 ? seconds / elapsed : 0.0))
-              << "x real time, " << plural (jobs, "job") << ")\n";
+    printSummary (counts, running.secondsDone, (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0, jobs, filesCut, cut);
 
     // Instances go before the host, here on the message thread.
     slots.clear();

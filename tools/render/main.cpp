@@ -169,13 +169,19 @@ bool parse (int argc, char** argv, Options& o, juce::String& error)
     return error.isEmpty();
 }
 
+// A file the command line names, relative to the working folder; none for "".
+juce::File fileNamed (const juce::String& name)
+{
+    return name.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (name);
+}
+
 // How to render many files, as the options say (the files themselves aside).
 pelmoria::render::BatchOptions batchOptionsFrom (const Options& o)
 {
     pelmoria::render::BatchOptions batch;
     batch.plugin = o.plugin;
     batch.lv2Paths = o.lv2Paths;
-    batch.outputDir = o.outputDir.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (o.outputDir);
+    batch.outputDir = fileNamed (o.outputDir);
     batch.recursive = o.recursive;
     batch.overwrite = o.overwrite;
     batch.quiet = o.quiet;
@@ -188,22 +194,8 @@ pelmoria::render::BatchOptions batchOptionsFrom (const Options& o)
 
 pelmoria::render::MatchOptions matchOptionsFrom (const Options& o)
 {
-    pelmoria::render::MatchOptions match;
-    match.references = o.matches;
-    match.inputs = o.inputs;
-    match.each = o.matchEach;
-    match.analyseOnly = o.analyseOnly;
-    match.recursive = o.recursive;
-    match.quiet = o.quiet;
-    match.amount = o.amount / 100.0;
-
-    if (o.saveSettings.isNotEmpty())
-        match.settingsFile = juce::File::getCurrentWorkingDirectory().getChildFile (o.saveSettings);
-
-    if (o.plot.isNotEmpty())
-        match.plotFile = juce::File::getCurrentWorkingDirectory().getChildFile (o.plot);
-
-    return match;
+    return { o.matches, o.inputs, o.matchEach, o.analyseOnly, o.recursive, o.quiet, o.amount / 100.0,
+             fileNamed (o.saveSettings), fileNamed (o.plot) };
 }
 
 // The sound the options name: a program (by number or by preset name), a settings file

@@ -258,15 +258,16 @@ float largestMagnitude (const juce::AudioBuffer<float>& audio)
 }
 } // namespace
 
-// A -3 dBFS sine through turbo at drive 11 overshoots full scale. A fixed-point file (24-bit,
-// the default for --output and here the input's own depth in a batch) cuts those samples: the
-// file's line says how many, with the peak the float output really has, and the batch's
-// summary counts the file. A 32-bit float file keeps them, and nothing is said.
+// A -3 dBFS sine at 4.3 kHz through turbo at drive 11 overshoots full scale (by about 1.4 dB).
+// A fixed-point file (24-bit, the default for --output and here the input's own depth in a
+// batch) cuts those samples: the file's line says how many, with the peak the float output
+// really has, and the batch's summary counts the file. A 32-bit float file keeps them, and
+// nothing is said.
 TEST (RenderTool, SamplesCutAtFullScaleAreReported)
 {
     const test::ScratchFolder scratch;
     juce::AudioBuffer<float> sine (2, 48000);
-    test::fillSine (sine, 1000.0, 48000.0, 0.7079f);
+    test::fillSine (sine, 4300.0, 48000.0, 0.7079f);
     writeWav (scratch / "in/sine.wav", sine, 48000.0, 24);
 
     const std::vector<FullScaleCase> cases {
@@ -280,6 +281,7 @@ TEST (RenderTool, SamplesCutAtFullScaleAreReported)
     for (const auto& c : cases)
     {
         const auto out = scratch / (juce::String (c.name) + "/sine.wav");
+        out.getParentDirectory().createDirectory();
         auto args = pluginArguments ("VST3");
         args.addArray ({ "--set", "turbo-enabled=1", "--set", "turbo-drive=11" });
         args.addArray (c.batch ? juce::StringArray { "--output-dir", out.getParentDirectory().getFullPathName(), (scratch / "in").getFullPathName() }
@@ -301,7 +303,7 @@ TEST (RenderTool, SamplesCutAtFullScaleAreReported)
         if (c.floatFile)
         {
             // The float file holds the overshoot, and the tool has nothing to say about it.
-            EXPECT_GT (peakDb, 0.5) << c.name;
+            EXPECT_GT (peakDb, 1.0) << c.name;
             EXPECT_FALSE (run.output.contains ("full scale")) << c.name << "\n" << run.output;
             floatPeakDb = peakDb;
             continue;
@@ -316,7 +318,9 @@ TEST (RenderTool, SamplesCutAtFullScaleAreReported)
         EXPECT_NEAR (note.fromFirstOccurrenceOf ("peak ", false, false).getDoubleValue(), floatPeakDb, 0.051) << c.name << "\n" << run.output;
 
         if (c.batch)
+        {
             EXPECT_TRUE (run.output.trimEnd().fromLastOccurrenceOf ("\n", false, false).contains ("; 1 file cut at full scale"))
                 << c.name << "\n" << run.output;
+        }
     }
 }

@@ -40,18 +40,21 @@ target_compile_definitions(pelmoria_juce_config INTERFACE
     JUCE_USE_MP3AUDIOFORMAT=0)
 target_link_libraries(pelmoria_juce_config INTERFACE juce::juce_recommended_config_flags)
 
-# A library of our own is one folder under source/ with a CMakeLists.txt of its own: a
-# static library that compiles none of the framework itself. It takes the include folders
-# and definitions of the one JUCE module it needs, and whoever links it brings the modules,
-# compiled once, with the same settings. It includes only its own folder, the folders of
-# the libraries it links and the JUCE modules they name (scripts/check-doors.sh, run by
-# ctest as "doors").
+# A library of our own is one folder under source/ (the plug-in's) or tools/ (the tools')
+# with a CMakeLists.txt of its own: a static library that compiles none of the framework
+# itself. Its files are included by their path below that top folder ("core/dsp/Biquad.h",
+# "toolkit/TestSignal.h"). It takes the include folders and definitions of the one JUCE
+# module it needs, and whoever links it brings the modules, compiled once, with the same
+# settings. It includes only its own folder, the folders of the libraries it links and the
+# JUCE modules they name (scripts/check-doors.sh, run by ctest as "doors").
 # Usage, in the library's folder: pelmoria_add_library(TARGET JUCE_MODULE SOURCES...)
 function(pelmoria_add_library target module)
+    file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(REGEX REPLACE "/.*" "" root "${path}")
     add_library(${target} STATIC ${ARGN})
     target_include_directories(${target}
         PUBLIC
-            "${PROJECT_SOURCE_DIR}/source"
+            "${PROJECT_SOURCE_DIR}/${root}"
             $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target}
         PUBLIC
@@ -63,16 +66,18 @@ function(pelmoria_add_library target module)
             pelmoria_warnings
         PUBLIC
             pelmoria_juce_config)
-    set_target_properties(${target} PROPERTIES PELMORIA_JUCE_MODULE ${module})
+    set_target_properties(${target} PROPERTIES PELMORIA_JUCE_MODULE ${module} PELMORIA_LIBRARY_ROOT ${root})
     set_property(GLOBAL APPEND PROPERTY PELMORIA_LIBRARIES ${target})
 endfunction()
 
-# The folders a library may include: its own, and those of every library it links,
-# directly or through another; and the JUCE modules any of them names.
+# The folders a library may include, as its includes name them (below source/ or tools/):
+# its own, and those of every library it links, directly or through another; and the JUCE
+# modules any of them names.
 function(_pelmoria_library_reach target folders_var modules_var)
     get_property(libraries GLOBAL PROPERTY PELMORIA_LIBRARIES)
     get_target_property(dir ${target} SOURCE_DIR)
-    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/source" "${dir}")
+    get_target_property(root ${target} PELMORIA_LIBRARY_ROOT)
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/${root}" "${dir}")
     get_target_property(module ${target} PELMORIA_JUCE_MODULE)
     set(folders ${folder})
     set(modules juce_core ${module})
@@ -92,14 +97,18 @@ function(_pelmoria_library_reach target folders_var modules_var)
     set(${modules_var} ${modules} PARENT_SCOPE)
 endfunction()
 
-# Writes what scripts/check-doors.sh checks: a line per library, "TARGET FILE FOLDER:
-# FOLDERS IT MAY INCLUDE | JUCE MODULES IT MAY INCLUDE".
+# Writes what scripts/check-doors.sh checks: a line per library, "TARGET FILE FOLDER
+# FOLDERS IT MAY INCLUDE | JUCE MODULES IT MAY INCLUDE", its own folder named from the top
+# of the project ("source/core/dsp", "tools/toolkit").
 function(pelmoria_write_doors file)
     get_property(libraries GLOBAL PROPERTY PELMORIA_LIBRARIES)
     set(lines "")
 
     foreach(library IN LISTS libraries)
         _pelmoria_library_reach(${library} folders modules)
+        get_target_property(root ${library} PELMORIA_LIBRARY_ROOT)
+        list(POP_FRONT folders own)
+        list(PREPEND folders "${root}/${own}")
         list(JOIN folders " " folders)
         list(JOIN modules " " modules)
         string(APPEND lines "${library} $<TARGET_FILE:${library}> ${folders} | ${modules}\n")

@@ -2,10 +2,10 @@
 # Fails when code reaches through a door the wrong way (see docs/layout.md). Run by
 # ctest as the test "doors"; needs a configured build folder.
 #
-#   - A library (a folder under source/ with a CMakeLists.txt of its own, listed by the build
-#     in BUILD_DIR/doors.txt) includes only its own folder, the folders of the libraries it
-#     links (directly or through another) and the JUCE modules they name; and the built
-#     library uses nothing of the framework's GUI, graphics or plug-in code.
+#   - A library (a folder under source/ or tools/ with a CMakeLists.txt of its own, listed by
+#     the build in BUILD_DIR/doors.txt) includes only its own folder, the folders of the
+#     libraries it links (directly or through another) and the JUCE modules they name; and
+#     the built library uses nothing of the framework's GUI, graphics or plug-in code.
 #   - The plug-in's rooms: source/core, source/presets and source/analysis include nothing
 #     of the editor or the panels; source/panels reaches the editor only through its small
 #     shared pieces (the face's base and the window it sits in, the style, the artwork),
@@ -25,7 +25,7 @@ failures=0
 library_folders=()
 
 while read -r _ _ folder _; do
-    library_folders+=("source/$folder")
+    library_folders+=("$folder")
 done < "$manifest"
 
 # The files of one library: its folder, less the folders of other libraries inside it.
@@ -62,7 +62,7 @@ while read -r target file folder rest; do
             echo "$source:$line: the library $target ($folder) reaches $include"
             failures=$((failures + 1))
         done < <(grep -nE '^ *# *include' "$source" | sed -E 's/^([0-9]+): *# *include +([^ ]+).*/\1:\2/')
-    done < <(library_files "source/$folder")
+    done < <(library_files "$folder")
 
     if [[ -f "$file" ]]; then
         wrong=$(nm -C "$file" | grep ' U ' | grep -E 'juce::(Component|Graphics|Image|AudioProcessor|MessageManager|Timer|ValueTree)' | sort -u)

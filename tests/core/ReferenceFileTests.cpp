@@ -3,6 +3,7 @@
 // cancelled at any point.
 
 #include "DamagedAudio.h"
+#include "ScratchFolder.h"
 #include "analysis/BlendSession.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,7 @@ using namespace pelmoria;
 
 namespace
 {
-struct Scratch
-{
-    Scratch() { root.createDirectory(); }
-    ~Scratch() { root.deleteRecursively(); }
-
-    juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
-    {
-        const auto file = root.getChildFile (name);
-        file.replaceWithData (bytes.getData(), bytes.getSize());
-        return file;
-    }
-
-    const juce::File root = juce::File::createTempFile ("pelmoria-references");
-};
+using test::ScratchFolder;
 
 // The most address space this process has taken so far (VmPeak), in bytes.
 juce::int64 peakAddressSpace()
@@ -62,7 +50,7 @@ BlendSession::Status decide (BlendSession& session, const juce::File& file)
 // the channels a file was accepted with, never by its header).
 TEST (ReferenceFiles, DamagedFilesAreReadOrRefusedByName)
 {
-    const Scratch scratch;
+    const ScratchFolder scratch;
     InputCapture capture;
     BlendSession session (capture);
     const auto cases = test::damaged::makeCases (22, 4, 4);
@@ -91,7 +79,7 @@ TEST (ReferenceFiles, DamagedFilesAreReadOrRefusedByName)
 // What the user reads in the banner: the file and what is wrong with it.
 TEST (ReferenceFiles, RefusalsSayWhatIsWrong)
 {
-    const Scratch scratch;
+    const ScratchFolder scratch;
     InputCapture capture;
     BlendSession session (capture);
     const auto& wav = test::damaged::healthyKinds()[0];
@@ -127,7 +115,7 @@ TEST (ReferenceFiles, RefusalsSayWhatIsWrong)
 // A long reference can be cancelled while it is read; the next blend starts cleanly.
 TEST (ReferenceFiles, ReadingCanBeCancelledAtAnyPoint)
 {
-    const Scratch scratch;
+    const ScratchFolder scratch;
     InputCapture capture;
     BlendSession session (capture);
     auto kind = test::damaged::healthyKinds()[2];

@@ -1,6 +1,7 @@
 #include "MessageLoop.h"
 #include "ProgramLevels.h"
 #include "ProcessorTestUtils.h"
+#include "ScratchFolder.h"
 #include "analysis/BlenderVisualizer.h"
 #include "editor/Editor.h"
 #include "panels/Backside.h"
@@ -473,19 +474,6 @@ namespace
 class SettingsFileTest : public EditorTest
 {
 protected:
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        folder = juce::File::createTempFile ("pelmoria-settings");
-        folder.createDirectory();
-    }
-
-    void TearDown() override
-    {
-        folder.deleteRecursively();
-        EditorTest::TearDown();
-    }
-
     void setSomething()
     {
         for (int i = 0; i < 24; ++i)
@@ -505,7 +493,8 @@ protected:
         return v;
     }
 
-    juce::File folder;
+    const test::ScratchFolder scratch;
+    const juce::File& folder = scratch.root;
 };
 } // namespace
 

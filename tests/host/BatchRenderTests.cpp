@@ -3,6 +3,7 @@
 
 #include "ProgramLevels.h"
 #include "RenderRun.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,7 @@ namespace
 {
 using test::pluginArguments;
 using test::render;
-
-// A scratch folder, removed with everything in it.
-struct Scratch
-{
-    Scratch() { root.createDirectory(); }
-    ~Scratch() { root.deleteRecursively(); }
-    juce::File operator/ (const juce::String& relative) const { return root.getChildFile (relative); }
-
-    const juce::File root = juce::File::createTempFile ("pelmoria-batch");
-};
+using test::ScratchFolder;
 
 struct Audio
 {
@@ -167,7 +159,7 @@ class BatchFormats : public testing::TestWithParam<const char*> {};
 // but results reaches a pipe.
 TEST_P (BatchFormats, OutputsKeepTheirInputsForm)
 {
-    const Scratch scratch;
+    const ScratchFolder scratch;
     const auto in = scratch / "in";
 
     for (const auto& f : folderOfFiles)
@@ -205,7 +197,7 @@ TEST_P (BatchFormats, OutputsKeepTheirInputsForm)
 // --format and --bits change the form, nothing else; the names follow the new format.
 TEST_P (BatchFormats, FormatAndBitsChangeTheForm)
 {
-    const Scratch scratch;
+    const ScratchFolder scratch;
     writeNoise (scratch / "in/a.wav", 48000.0, 2, 16, 4800);
     writeNoise (scratch / "in/b.aif", 44100.0, 1, 24, 4410);
 
@@ -230,7 +222,7 @@ TEST_P (BatchFormats, FormatAndBitsChangeTheForm)
 // file holding those levels all give the same samples (32-bit float files: no rounding).
 TEST_P (BatchFormats, EveryWayOfNamingASoundGivesTheSameSamples)
 {
-    const Scratch scratch;
+    const ScratchFolder scratch;
     writeNoise (scratch / "in/take.wav", 48000.0, 2, 32, 24000, 7);
     const auto& program = test::sweep;
 
@@ -339,26 +331,26 @@ TEST (BatchRender, BatchProblems)
         const char* name;
         // Prepares the scratch folder (it holds in/a.wav and in/b.flac) and returns the
         // arguments after --plugin.
-        std::function<juce::StringArray (const Scratch&)> setUp;
+        std::function<juce::StringArray (const ScratchFolder&)> setUp;
         bool succeeds;
         std::vector<const char*> reported;
         std::vector<const char*> written; // outputs that must exist afterwards, under out/
     };
 
-    const auto out = [] (const Scratch& s) { return (s / "out").getFullPathName(); };
-    const auto in = [] (const Scratch& s) { return (s / "in").getFullPathName(); };
+    const auto out = [] (const ScratchFolder& s) { return (s / "out").getFullPathName(); };
+    const auto in = [] (const ScratchFolder& s) { return (s / "in").getFullPathName(); };
 
     const std::vector<Case> cases {
         { "InputUnderARegularFile",
-          [&] (const Scratch& s) { return juce::StringArray { "--output-dir", out (s), in (s), (s / "in/a.wav/take.wav").getFullPathName() }; },
+          [&] (const ScratchFolder& s) { return juce::StringArray { "--output-dir", out (s), in (s), (s / "in/a.wav/take.wav").getFullPathName() }; },
           false, { "failed  ", "a.wav/take.wav: cannot be read", "2 done, 0 skipped, 1 failed" }, { "a.wav", "b.flac" } },
 
         { "NotAudioWithAnAudioName",
-          [&] (const Scratch& s) { (s / "in/notes.wav").replaceWithText ("these are not samples\n"); return juce::StringArray { "--output-dir", out (s), in (s) }; },
+          [&] (const ScratchFolder& s) { (s / "in/notes.wav").replaceWithText ("these are not samples\n"); return juce::StringArray { "--output-dir", out (s), in (s) }; },
           false, { "in/notes.wav: not an audio file", "2 done, 0 skipped, 1 failed" }, { "a.wav", "b.flac" } },
 
         { "OutputSubfolderIsAFile",
-          [&] (const Scratch& s)
+          [&] (const ScratchFolder& s)
           {
               writeNoise (s / "in/sub/c.wav", 48000.0, 2, 16, 480);
               (s / "out").createDirectory();
@@ -368,27 +360,27 @@ TEST (BatchRender, BatchProblems)
           false, { "in/sub/c.wav: cannot create the folder", "2 done, 0 skipped, 1 failed" }, { "a.wav", "b.flac", "sub" } },
 
         { "OutputFolderUnderARegularFile",
-          [&] (const Scratch& s) { return juce::StringArray { "--output-dir", (s / "in/a.wav/out").getFullPathName(), in (s) }; },
+          [&] (const ScratchFolder& s) { return juce::StringArray { "--output-dir", (s / "in/a.wav/out").getFullPathName(), in (s) }; },
           false, { "cannot create the output folder", "nothing rendered" }, {} },
 
         { "ExistingOutputIsSkipped",
-          [&] (const Scratch& s) { (s / "out").createDirectory(); (s / "out/a.wav").replaceWithText ("keep me"); return juce::StringArray { "--output-dir", out (s), in (s) }; },
+          [&] (const ScratchFolder& s) { (s / "out").createDirectory(); (s / "out/a.wav").replaceWithText ("keep me"); return juce::StringArray { "--output-dir", out (s), in (s) }; },
           true, { "skipped in/a.wav", "exists", "1 done, 1 skipped, 0 failed" }, { "a.wav", "b.flac" } },
 
         { "OutputOverAFolder",
-          [&] (const Scratch& s) { (s / "out/a.wav").createDirectory(); return juce::StringArray { "--output-dir", out (s), "--overwrite", in (s) }; },
+          [&] (const ScratchFolder& s) { (s / "out/a.wav").createDirectory(); return juce::StringArray { "--output-dir", out (s), "--overwrite", in (s) }; },
           false, { "in/a.wav: a folder is in the way", "1 done, 0 skipped, 1 failed" }, { "a.wav", "b.flac" } },
 
         { "OutputWouldBeTheInput",
-          [&] (const Scratch& s) { return juce::StringArray { "--output-dir", in (s), "--overwrite", in (s) }; },
+          [&] (const ScratchFolder& s) { return juce::StringArray { "--output-dir", in (s), "--overwrite", in (s) }; },
           false, { "would be the input itself", "0 done, 0 skipped, 2 failed" }, {} },
 
         { "SameOutputTwice",
-          [&] (const Scratch& s) { return juce::StringArray { "--output-dir", out (s), "--format", "wav", in (s) + "/a.wav", in (s) + "/b.flac", in (s) + "/a.wav" }; },
+          [&] (const ScratchFolder& s) { return juce::StringArray { "--output-dir", out (s), "--format", "wav", in (s) + "/a.wav", in (s) + "/b.flac", in (s) + "/a.wav" }; },
           false, { "is already the output of", "2 done, 0 skipped, 1 failed" }, { "a.wav", "b.wav" } },
 
         { "SettingsValueNotANumber",
-          [&] (const Scratch& s)
+          [&] (const ScratchFolder& s)
           {
               (s / "bad.xml").replaceWithText ("<Pelmoria><PARAM id=\"band-level-03\" value=\"loud\"/></Pelmoria>");
               return juce::StringArray { "--output-dir", out (s), "--settings", (s / "bad.xml").getFullPathName(), in (s) };
@@ -396,7 +388,7 @@ TEST (BatchRender, BatchProblems)
           false, { "bad.xml cannot be used", "\"loud\" of parameter band-level-03 is not a number", "nothing rendered" }, {} },
 
         { "SettingsOfAnotherKind",
-          [&] (const Scratch& s)
+          [&] (const ScratchFolder& s)
           {
               (s / "other.xml").replaceWithText ("<Equaliser><PARAM id=\"band-level-03\" value=\"2\"/></Equaliser>");
               return juce::StringArray { "--output-dir", out (s), "--settings", (s / "other.xml").getFullPathName(), in (s) };
@@ -404,11 +396,11 @@ TEST (BatchRender, BatchProblems)
           false, { "other.xml cannot be used", "not a Pelmoria settings document" }, {} },
 
         { "SettingsFileMissing",
-          [&] (const Scratch& s) { return juce::StringArray { "--output-dir", out (s), "--settings", (s / "none.xml").getFullPathName(), in (s) }; },
+          [&] (const ScratchFolder& s) { return juce::StringArray { "--output-dir", out (s), "--settings", (s / "none.xml").getFullPathName(), in (s) }; },
           false, { "none.xml cannot be used", "does not exist" }, {} },
 
         { "WavCutInItsHeader",
-          [&] (const Scratch& s)
+          [&] (const ScratchFolder& s)
           {
               writeNoise (s / "whole.wav", 48000.0, 2, 16, 48000);
               (s / "in/cut.wav").replaceWithData (bytesOf (s / "whole.wav").getData(), 100);
@@ -417,7 +409,7 @@ TEST (BatchRender, BatchProblems)
           false, { "in/cut.wav: holds no audio", "2 done, 0 skipped, 1 failed" }, { "a.wav", "b.flac" } },
 
         { "WavCutInItsSamples",
-          [&] (const Scratch& s)
+          [&] (const ScratchFolder& s)
           {
               writeNoise (s / "whole.wav", 48000.0, 2, 16, 48000);
               (s / "in/cut.wav").replaceWithData (bytesOf (s / "whole.wav").getData(), 2000);
@@ -426,7 +418,7 @@ TEST (BatchRender, BatchProblems)
           false, { "in/cut.wav: cut short: its header promises 48000 samples", "2 done, 0 skipped, 1 failed" }, { "a.wav", "b.flac" } },
 
         { "NonFiniteOutputIsNotDone",
-          [&] (const Scratch& s)
+          [&] (const ScratchFolder& s)
           {
               // A float file holding NaN samples: at its defaults the plug-in passes them on.
               juce::AudioBuffer<float> bad (1, 4800);
@@ -438,14 +430,14 @@ TEST (BatchRender, BatchProblems)
           false, { "in/nan.wav: the plug-in put out 1 non-finite sample", "2 done, 0 skipped, 1 failed" }, { "a.wav", "b.flac" } },
 
         { "UnknownPreset",
-          [&] (const Scratch& s) { return juce::StringArray { "--output-dir", out (s), "--preset", "Kazoo_Solo", in (s) }; },
+          [&] (const ScratchFolder& s) { return juce::StringArray { "--output-dir", out (s), "--preset", "Kazoo_Solo", in (s) }; },
           false, { "no preset is named \"Kazoo_Solo\"" }, {} },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const Scratch scratch;
+        const ScratchFolder scratch;
         writeNoise (scratch / "in/a.wav", 48000.0, 2, 16, 4800, 1);
         writeNoise (scratch / "in/b.flac", 44100.0, 1, 24, 4410, 2);
         auto args = pluginArguments ("VST3");
@@ -489,7 +481,7 @@ TEST (BatchRender, BatchProblems)
 // else: the file being written is removed, the ones not started are not begun.
 TEST (BatchRender, InterruptedBatchLeavesOnlyCompleteFiles)
 {
-    const Scratch scratch;
+    const ScratchFolder scratch;
     constexpr int files = 4, length = 20 * 48000;
 
     for (int i = 0; i < files; ++i)

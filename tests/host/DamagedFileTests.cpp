@@ -5,6 +5,7 @@
 
 #include "DamagedAudio.h"
 #include "RenderRun.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,7 @@ using namespace pelmoria;
 namespace
 {
 using test::pluginArguments;
-
-struct Scratch
-{
-    Scratch() { root.createDirectory(); }
-    ~Scratch() { root.deleteRecursively(); }
-    juce::File operator/ (const juce::String& relative) const { return root.getChildFile (relative); }
-
-    const juce::File root = juce::File::createTempFile ("pelmoria-damaged");
-};
+using test::ScratchFolder;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool addressSanitizer = true;
@@ -134,7 +127,7 @@ TEST_P (DamagedFiles, ARefusedFileChangesNothingForTheNext)
     struct Case
     {
         const char* name;
-        std::function<void (const Scratch&)> makeFirst; // writes in/a-first.*
+        std::function<void (const ScratchFolder&)> makeFirst; // writes in/a-first.*
         juce::StringArray extra;                        // options for the batch
         const char* refusal;                            // in the first file's line
     };
@@ -149,16 +142,16 @@ TEST_P (DamagedFiles, ARefusedFileChangesNothingForTheNext)
     const std::vector<Case> cases {
         // The header's rate, channel count and depth are nothing a real file can have.
         { "FlacWithDamagedStreamInfo",
-          [] (const Scratch& s) { write (s / "in/a-first.flac", test::damaged::flacWithDamagedStreamInfo (5)); },
+          [] (const ScratchFolder& s) { write (s / "in/a-first.flac", test::damaged::flacWithDamagedStreamInfo (5)); },
           {}, "1-bit samples" },
         // The output's format cannot take the file's rate: refused before the instance is
         // prepared for it.
         { "RateTheOutputFormatCannotHold",
-          [&] (const Scratch& s) { writeHealthy (s / "in/a-first.wav", test::damaged::healthyKinds()[0], 700000.0, 6); },
+          [&] (const ScratchFolder& s) { writeHealthy (s / "in/a-first.wav", test::damaged::healthyKinds()[0], 700000.0, 6); },
           { "--format", "flac" }, "cannot hold" },
         // Three channels: the LV2 module's stereo ports refuse them; the VST3 module takes them.
         { "ChannelsThePluginRefuses",
-          [] (const Scratch& s)
+          [] (const ScratchFolder& s)
           {
               auto kind = test::damaged::healthyKinds()[0];
               kind.channels = 3;
@@ -170,7 +163,7 @@ TEST_P (DamagedFiles, ARefusedFileChangesNothingForTheNext)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const Scratch scratch;
+        const ScratchFolder scratch;
         c.makeFirst (scratch);
         write (scratch / "in/b-healthy.wav", test::damaged::healthyBytes (test::damaged::healthyKinds()[0], 8));
         write (scratch / "in/c-healthy.flac", test::damaged::healthyBytes (test::damaged::healthyKinds()[2], 9));
@@ -208,7 +201,7 @@ TEST_P (DamagedFiles, ARefusedFileChangesNothingForTheNext)
 // line, each healthy one is done and the same as alone, and a failed file leaves nothing.
 TEST_P (DamagedFiles, EveryFileIsDecidedOnItsOwn)
 {
-    const Scratch scratch;
+    const ScratchFolder scratch;
     const auto cases = test::damaged::makeCases (22, 4, 4);
     juce::Array<juce::File> healthy;
     juce::StringArray damagedNames;
@@ -275,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P (Batch, DamagedFiles, testing::Values ("VST3", "LV2"),
 // analysed or refused by name; none makes the tool crash or run on.
 TEST (DamagedFilesMatch, EachInputIsAnalysedOrRefused)
 {
-    const Scratch scratch;
+    const ScratchFolder scratch;
     const auto cases = test::damaged::makeCases (22, 4, 4);
     juce::StringArray args { "--match", (scratch / "reference.wav").getFullPathName(), "--match-each", "--analyse-only" };
     auto longer = test::damaged::healthyKinds()[0];
@@ -301,7 +294,7 @@ TEST (DamagedFilesMatch, EachInputIsAnalysedOrRefused)
 // Refusals a user reads: what is wrong, in words, for a reference and for a batch.
 TEST (DamagedFilesMatch, RefusalsSayWhatIsWrong)
 {
-    const Scratch scratch;
+    const ScratchFolder scratch;
     write (scratch / "mix.wav", test::damaged::healthyBytes (test::damaged::healthyKinds()[0], 2));
 
     struct Case

@@ -3,6 +3,7 @@
 // cannot be matched without writing anything.
 
 #include "RenderRun.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,7 @@ class MatchCommand : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("pelmoria-match-" + juce::String (juce::Time::currentTimeMillis()), "");
-        folder.createDirectory();
+        scratch = std::make_unique<test::ScratchFolder>();
         auto args = pluginArguments ("VST3");
 
         const auto make = [&args] (const char* name, const juce::StringArray& what)
@@ -42,10 +41,10 @@ protected:
 
     static void TearDownTestSuite()
     {
-        folder.deleteRecursively();
+        scratch.reset();
     }
 
-    static juce::File dir() { return folder; }
+    static juce::File dir() { return scratch->root; }
     static juce::String path (const char* name) { return dir().getChildFile (name).getFullPathName(); }
 
     /** The tone difference the command reports before and after, from its summary line. */
@@ -55,7 +54,7 @@ protected:
         return { line.getDoubleValue(), line.fromFirstOccurrenceOf ("before, ", false, false).getDoubleValue() };
     }
 
-    static inline juce::File folder;
+    static inline std::unique_ptr<test::ScratchFolder> scratch;
 };
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "PluginHost.h"
 #include "ProgramLevels.h"
 #include "RenderRun.h"
+#include "ScratchFolder.h"
+#include "SignalTestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -32,17 +34,23 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     return buffer;
 }
 
-void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits)
 {
+    file.getParentDirectory().createDirectory();
     file.deleteFile();
     auto stream = file.createOutputStream();
     ASSERT_NE (stream, nullptr);
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+        wav.createWriterFor (stream.get(), rate, (unsigned int) buffer.getNumChannels(), bits, {}, 0));
     ASSERT_NE (writer, nullptr);
     stream.release(); // the writer owns it now
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
+{
+    writeWav (file, buffer, rate, 32);
 }
 
 struct ProgramCase
@@ -224,5 +232,95 @@ TEST (RenderTool, MeasureLevel)
         const auto level = host::measureLevel (buffer);
         EXPECT_NEAR (level.rmsDecibels, c.db, 1e-9) << c.name;
         EXPECT_EQ (level.nonFiniteSamples, c.nonFinite) << c.name;
+    }
+}
+
+namespace
+{
+// One render of a sine that turbo drives beyond full scale, and what it should write and say.
+struct FullScaleCase
+{
+    const char* name;
+    bool batch;
+    juce::StringArray bits;  // "--bits N", or nothing for the default
+    int writtenBits;
+    bool floatFile;
+};
+
+float largestMagnitude (const juce::AudioBuffer<float>& audio)
+{
+    float largest = 0.0f;
+
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        largest = std::max (largest, audio.getMagnitude (c, 0, audio.getNumSamples()));
+
+    return largest;
+}
+} // namespace
+
+// A -3 dBFS sine at 4.3 kHz through turbo at drive 11 overshoots full scale (by about 1.4 dB).
+// A fixed-point file (24-bit, the default for --output and here the input's own depth in a
+// batch) cuts those samples: the file's line says how many, with the peak the float output
+// really has, and the batch's summary counts the file. A 32-bit float file keeps them, and
+// nothing is said.
+TEST (RenderTool, SamplesCutAtFullScaleAreReported)
+{
+    const test::ScratchFolder scratch;
+    juce::AudioBuffer<float> sine (2, 48000);
+    test::fillSine (sine, 4300.0, 48000.0, 0.7079f);
+    writeWav (scratch / "in/sine.wav", sine, 48000.0, 24);
+
+    const std::vector<FullScaleCase> cases {
+        { "Float",       false, { "--bits", "32" }, 32, true },
+        { "Fixed",       false, {},                 24, false },
+        { "BatchFloat",  true,  { "--bits", "32" }, 32, true },
+        { "BatchFixed",  true,  {},                 24, false },
+    };
+    double floatPeakDb = 0.0;
+
+    for (const auto& c : cases)
+    {
+        const auto out = scratch / (juce::String (c.name) + "/sine.wav");
+        out.getParentDirectory().createDirectory();
+        auto args = pluginArguments ("VST3");
+        args.addArray ({ "--set", "turbo-enabled=1", "--set", "turbo-drive=11" });
+        args.addArray (c.batch ? juce::StringArray { "--output-dir", out.getParentDirectory().getFullPathName(), (scratch / "in").getFullPathName() }
+                               : juce::StringArray { "--input", (scratch / "in/sine.wav").getFullPathName(), "--output", out.getFullPathName() });
+        args.addArray (c.bits);
+        const auto run = render (args);
+        ASSERT_EQ (run.exitCode, 0) << c.name << "\n" << run.output;
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (out));
+        ASSERT_NE (reader, nullptr) << c.name;
+        EXPECT_EQ ((int) reader->bitsPerSample, c.writtenBits) << c.name;
+        EXPECT_EQ (reader->usesFloatingPointData, c.floatFile) << c.name;
+
+        const auto written = readWav (out);
+        const auto peakDb = juce::Decibels::gainToDecibels ((double) largestMagnitude (written));
+
+        if (c.floatFile)
+        {
+            // The float file holds the overshoot, and the tool has nothing to say about it.
+            EXPECT_GT (peakDb, 1.0) << c.name;
+            EXPECT_FALSE (run.output.contains ("full scale")) << c.name << "\n" << run.output;
+            floatPeakDb = peakDb;
+            continue;
+        }
+
+        EXPECT_LE (peakDb, 0.0) << c.name;
+        const auto note = run.output.fromFirstOccurrenceOf (c.batch ? "done    " : "Wrote ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+        EXPECT_TRUE (note.contains ("samples cut at full scale, peak +")) << c.name << "\n" << run.output;
+        EXPECT_TRUE (note.contains ("lower the Output level or write 32-bit float with --bits 32")) << c.name << "\n" << run.output;
+        EXPECT_GT (note.upToFirstOccurrenceOf (" samples cut", false, false).fromLastOccurrenceOf ("(", false, false).getIntValue(), 0)
+            << c.name << "\n" << run.output;
+        EXPECT_NEAR (note.fromFirstOccurrenceOf ("peak ", false, false).getDoubleValue(), floatPeakDb, 0.051) << c.name << "\n" << run.output;
+
+        if (c.batch)
+        {
+            EXPECT_TRUE (run.output.trimEnd().fromLastOccurrenceOf ("\n", false, false).contains ("; 1 file cut at full scale"))
+                << c.name << "\n" << run.output;
+        }
     }
 }

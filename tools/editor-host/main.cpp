@@ -6,6 +6,8 @@
 
 #include "PluginHost.h"
 #include "presets/PresetCatalogue.h"
+#include "toolkit/ArgumentReader.h"
+#include "toolkit/TestSignal.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -27,13 +29,17 @@ constexpr const char* usage = R"(usage: pelmoria-editor-host --plugin <bundle.vs
   --plugin P          a .vst3 bundle path or an LV2 plug-in URI
   --lv2-path DIR      also look for LV2 bundles in DIR (repeatable)
   --instances N       open N instances, each in its own window (default 1)
-  --signal KIND       music (default), noise or none
+  --signal KIND       music (default), noise, sine:HZ or none
   --program N         select factory program N (0-based, as pelmoria-render) on every instance
   --set ID=VALUE      set a parameter on every instance (repeatable)
   --quit-after S      quit after S seconds (default: run until "quit" or end of input)
   --report            print parameter changes and gestures as the host sees them
   --scale F           open the editors as a host with scale factor F would
 )";
+
+// Every instance runs at this rate and block size.
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
 
 struct Options
 {
@@ -44,62 +50,12 @@ struct Options
     bool report = false;
 };
 
-/** A signal with something in every range: a bass line, chords, hats and a little noise. */
-class TestSignal
-{
-public:
-    explicit TestSignal (juce::String k) : kind (std::move (k)) {}
-
-    void fill (juce::AudioBuffer<float>& buffer, double rate)
-    {
-        buffer.clear();
-
-        if (kind == "none")
-            return;
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const double t = (double) (position++) / rate;
-            float s = 0.0f;
-
-            if (kind == "noise")
-            {
-                s = 0.25f * (random.nextFloat() * 2.0f - 1.0f);
-            }
-            else
-            {
-                const int beat = (int) (t * 2.0);
-                const double inBeat = t * 2.0 - beat;
-                const double bass[] { 55.0, 55.0, 65.41, 49.0 };
-                const double root = bass[beat % 4];
-                const auto env = (float) std::exp (-3.0 * inBeat);
-
-                s += 0.30f * env * (float) std::sin (juce::MathConstants<double>::twoPi * root * t);
-                for (const double ratio : { 4.0, 5.04, 6.0 })
-                    s += 0.06f * (float) std::sin (juce::MathConstants<double>::twoPi * root * ratio * t);
-
-                const auto hat = (float) std::exp (-40.0 * std::fmod (t * 4.0, 1.0));
-                s += 0.12f * hat * (random.nextFloat() * 2.0f - 1.0f);
-                s += 0.01f * (random.nextFloat() * 2.0f - 1.0f);
-            }
-
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                buffer.setSample (c, i, s);
-        }
-    }
-
-private:
-    juce::String kind;
-    juce::Random random { 1234 };
-    juce::int64 position = 0;
-};
-
 /** Streams the signal through one instance on its own thread, block by block in real time. */
 class AudioStream : private juce::Thread
 {
 public:
-    AudioStream (juce::AudioPluginInstance& p, const juce::String& signal, double r, int b)
-        : juce::Thread ("audio"), plugin (p), source (signal), rate (r), block (b)
+    AudioStream (juce::AudioPluginInstance& p, pelmoria::toolkit::TestSignal signal, double r, int b)
+        : juce::Thread ("audio"), plugin (p), source (std::move (signal)), rate (r), block (b)
     {
         startThread (juce::Thread::Priority::high);
     }
@@ -116,7 +72,7 @@ private:
 
         while (! threadShouldExit())
         {
-            source.fill (buffer, rate);
+            source.fill (buffer);
             plugin.processBlock (buffer, midi);
             midi.clear();
 
@@ -131,7 +87,7 @@ private:
     }
 
     juce::AudioPluginInstance& plugin;
-    TestSignal source;
+    pelmoria::toolkit::TestSignal source;
     double rate;
     int block;
 };
@@ -314,43 +270,33 @@ struct Instance
     std::unique_ptr<EditorWindow> window;
 };
 
-// Selects factory program `program` (0-based) as the render tool does: by the program the
-// plug-in names for that number, whatever the format lists it as.
+// Selects factory program `program` (0-based) as the render tool does, and waits until it
+// is in place.
 void selectProgram (juce::AudioPluginInstance& plugin, int program)
 {
-    const auto index = pelmoria::host::hostIndexOfProgram (plugin, program, pelmoria::psets::programName (program));
+    // How long the plug-in gets to report the program as installed.
+    constexpr int timeoutMs = 3000;
+    const auto* document = pelmoria::psets::presetDocument (program);
+    juce::String error = "the plug-in offers no program " + juce::String (program);
 
-    if (index >= 0)
-        plugin.setCurrentProgram (index);
-    else
-        std::cerr << "The plug-in offers no program " << program << std::endl;
+    if (document == nullptr
+        || ! pelmoria::host::selectProgram (plugin, program, pelmoria::psets::programName (program), juce::String::fromUTF8 (document),
+                                            timeoutMs, error))
+        std::cerr << "pelmoria-editor-host: " << error << std::endl;
 }
 
-bool parse (int argc, char** argv, Options& o, juce::String& error)
+bool parse (const juce::StringArray& arguments, Options& o, juce::String& error)
 {
-    for (int i = 1; i < argc; ++i)
+    pelmoria::toolkit::ArgumentReader reader;
+    reader.text ("--plugin", o.plugin).list ("--lv2-path", o.lv2Paths).number ("--instances", o.instances)
+        .text ("--signal", o.signal).number ("--program", o.program).list ("--set", o.sets).number ("--quit-after", o.quitAfter)
+        .number ("--scale", o.scale).flag ("--report", o.report);
+
+    switch (reader.read (arguments, error))
     {
-        const juce::String arg (argv[i]);
-        const auto next = [&]() -> juce::String
-        {
-            if (i + 1 >= argc) { error = arg + " needs a value"; return {}; }
-            return juce::String (argv[++i]);
-        };
-
-        if (arg == "--plugin")            o.plugin = next();
-        else if (arg == "--lv2-path")     o.lv2Paths.add (next());
-        else if (arg == "--instances")    o.instances = next().getIntValue();
-        else if (arg == "--signal")       o.signal = next();
-        else if (arg == "--program")      o.program = next().getIntValue();
-        else if (arg == "--set")          o.sets.add (next());
-        else if (arg == "--quit-after")   o.quitAfter = next().getDoubleValue();
-        else if (arg == "--scale")        o.scale = next().getDoubleValue();
-        else if (arg == "--report")       o.report = true;
-        else if (arg == "--help" || arg == "-h") { error = "help"; return false; }
-        else { error = "unknown option " + arg; return false; }
-
-        if (error.isNotEmpty())
-            return false;
+        case pelmoria::toolkit::ArgumentReader::Outcome::help:   error = "help"; return false;
+        case pelmoria::toolkit::ArgumentReader::Outcome::failed: return false;
+        case pelmoria::toolkit::ArgumentReader::Outcome::read:   break;
     }
 
     if (o.plugin.isEmpty())
@@ -359,6 +305,8 @@ bool parse (int argc, char** argv, Options& o, juce::String& error)
         error = "--instances must be 1 to 16";
     else if (! (o.scale >= 0.5 && o.scale <= 4.0))
         error = "--scale must be between 0.5 and 4";
+    else
+        pelmoria::toolkit::TestSignal::make (o.signal, sampleRate, error);
 
     return error.isEmpty();
 }
@@ -377,19 +325,9 @@ public:
 
     void initialise (const juce::String&) override
     {
-        const auto args = juce::JUCEApplicationBase::getCommandLineParameterArray();
-        std::vector<std::string> storage;
-        std::vector<char*> argv { const_cast<char*> ("pelmoria-editor-host") };
-
-        for (const auto& a : args)
-            storage.push_back (a.toStdString());
-
-        for (auto& s : storage)
-            argv.push_back (s.data());
-
         juce::String error;
 
-        if (! parse ((int) argv.size(), argv.data(), options, error))
+        if (! parse (juce::JUCEApplicationBase::getCommandLineParameterArray(), options, error))
         {
             if (error != "help")
                 std::cerr << "pelmoria-editor-host: " << error << "\n";
@@ -445,13 +383,13 @@ private:
     bool openInstance (int n, juce::String& error)
     {
         Instance instance;
-        instance.plugin = host->load (options.plugin, rate, block, error);
+        instance.plugin = host->load (options.plugin, sampleRate, blockSize, error);
 
         if (instance.plugin == nullptr)
             return false;
 
-        instance.plugin->setPlayConfigDetails (2, 2, rate, block);
-        instance.plugin->prepareToPlay (rate, block);
+        instance.plugin->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        instance.plugin->prepareToPlay (sampleRate, blockSize);
 
         if (options.program >= 0)
             selectProgram (*instance.plugin, options.program);
@@ -466,7 +404,8 @@ private:
             instance.plugin->addListener (instance.reporter.get());
         }
 
-        instance.stream = std::make_unique<AudioStream> (*instance.plugin, options.signal, rate, block);
+        const auto signal = pelmoria::toolkit::TestSignal::make (options.signal, sampleRate, error);
+        instance.stream = std::make_unique<AudioStream> (*instance.plugin, *signal, sampleRate, blockSize);
 
         auto* editor = instance.plugin->createEditorIfNeeded();
 
@@ -547,6 +486,12 @@ private:
 
     void timerCallback() override
     {
+        // Selecting a program runs the message loop until the program is in place, and the
+        // timer may come round inside it: commands wait until the one before is done.
+        if (handlingCommands)
+            return;
+
+        const juce::ScopedValueSetter<bool> busy (handlingCommands, true);
         juce::StringArray pending;
         bool ended = false;
 
@@ -602,8 +547,6 @@ private:
     }
 
     Options options;
-    static constexpr double rate = 48000.0;
-    static constexpr int block = 512;
     std::unique_ptr<pelmoria::host::PluginHost> host;
     std::vector<Instance> instances;
     std::vector<std::shared_ptr<Instance>> retiring;
@@ -613,6 +556,7 @@ private:
     juce::CriticalSection commandLock;
     juce::StringArray commands;
     bool inputEnded = false;
+    bool handlingCommands = false;
 };
 } // namespace
 

@@ -78,11 +78,6 @@ struct Configure
     }
 };
 
-juce::String plural (juce::int64 n, const char* word)
-{
-    return juce::String (n) + " " + word + (n == 1 ? "" : "s");
-}
-
 // One worker: takes the next file until there are none or the batch is stopped.
 void work (Shared& shared, Slot& slot)
 {
@@ -113,76 +108,140 @@ void work (Shared& shared, Slot& slot)
         shared.results.push_back (std::move (result));
     }
 }
-} // namespace
 
-int runBatch (const BatchOptions& o, const Sound& sound)
+// One instance per worker, created (and destroyed) on the message thread.
+bool loadInstances (const BatchOptions& o, host::PluginHost& host, int jobs, std::vector<std::unique_ptr<Slot>>& slots,
+                    juce::String& error)
 {
-    auto items = planBatch (o.inputs, o.recursive, o.outputDir, o.format);
-    const auto total = items.size();
-    const int jobs = (int) std::max<size_t> (1, std::min<size_t> ((size_t) std::max (1, o.jobs), total));
-
-    // One instance per worker, created (and destroyed) here on the message thread.
-    host::PluginHost host (o.lv2Paths);
-    std::vector<std::unique_ptr<Slot>> slots;
-    juce::String error;
-
     for (int j = 0; j < jobs; ++j)
     {
         auto slot = std::make_unique<Slot>();
         slot->plugin = host.load (o.plugin, 48000.0, o.block, error);
 
         if (slot->plugin == nullptr)
-        {
-            std::cerr << "pelmoria-render: " << error << "; nothing rendered\n";
-            return 1;
-        }
+            return false;
 
         slots.push_back (std::move (slot));
     }
 
-    // A bad settings file, an unknown parameter or a program the plug-in cannot install
-    // stops the batch before anything is written.
-    auto effective = sound;
+    return true;
+}
 
-    if (effective.settingsFile.isNotEmpty() && effective.settings == nullptr
-        && ! readSettings (juce::File (effective.settingsFile), *slots.front()->plugin, effective, error))
+// A bad settings file, an unknown parameter or a program the plug-in cannot install stops
+// the batch before anything is written: the sound is read and tried on the first instance.
+bool trySound (juce::AudioPluginInstance& first, const BatchOptions& o, Sound& sound, juce::String& error)
+{
+    if (sound.settingsFile.isNotEmpty() && sound.settings == nullptr
+        && ! readSettings (juce::File (sound.settingsFile), first, sound, error))
+        return false;
+
+    first.prepareToPlay (48000.0, o.block);
+    const bool ok = applySound (first, sound, nullptr, error);
+    first.releaseResources();
+    return ok;
+}
+
+// Created once the sound is known to be good.
+bool makeOutputFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+
+    return ! folder.existsAsFile() && folder.createDirectory().wasOk() && folder.isDirectory();
+}
+
+// What the batch has shown so far: the files' lines as they finish, the progress, and the
+// last line.
+class Report
+{
+public:
+    Report (Shared& s, const std::vector<std::unique_ptr<Slot>>& slots, bool showProgress)
+        : shared (s), progress (showProgress), total ((int) s.items.size())
     {
-        std::cerr << "pelmoria-render: " << error << "; nothing rendered\n";
-        return 1;
+        for (auto& slot : slots)
+            shown.push_back (&slot->progress);
     }
 
+    // Prints the lines of the files finished since the last call, and redraws the progress.
+    void show()
     {
-        auto& first = *slots.front()->plugin;
-        first.prepareToPlay (48000.0, o.block);
-        const bool ok = applySound (first, effective, nullptr, error);
-        first.releaseResources();
-
-        if (! ok)
+        std::vector<Result> fresh;
+        int finished = 0;
+        double seconds = 0.0;
         {
-            std::cerr << "pelmoria-render: " << error << "; nothing rendered\n";
-            return 1;
+            const std::lock_guard lock (shared.resultLock);
+            fresh.swap (shared.results);
+            finished = shared.finished;
+            seconds = shared.secondsDone;
         }
-    }
 
-    // Created once the sound is known to be good.
-    if (! o.outputDir.isDirectory())
-    {
-        if (o.outputDir.existsAsFile() || ! o.outputDir.createDirectory().wasOk() || ! o.outputDir.isDirectory())
+        if (! fresh.empty())
         {
-            std::cerr << "pelmoria-render: cannot create the output folder " << o.outputDir.getFullPathName() << "; nothing rendered\n";
-            return 1;
+            progress.erase();
+
+            for (const auto& r : fresh)
+            {
+                ++counts[(int) r.outcome];
+                filesCut += r.fullScale.cut() ? 1 : 0;
+                cut.add (r.fullScale);
+                std::cout << r.line << "\n";
+            }
+
+            std::cout << std::flush;
         }
+
+        progress.draw (shown, total, finished, seconds, elapsed());
     }
 
-    Shared running { o, effective, host, std::move (items) };
-    ProgressDisplay progress (! o.quiet && isatty (STDERR_FILENO) != 0);
+    // The last lines: files not started when interrupted, and the summary.
+    void finish (int jobs)
+    {
+        show();
+        progress.erase();
+
+        if (stopWasRequested())
+            std::cout << "interrupted: " << (total - (counts[0] + counts[1] + counts[2])) << " file(s) not started\n";
+
+        summarise (jobs);
+    }
+
+    int exitStatus() const { return stopWasRequested() ? 130 : counts[(int) Outcome::failed] > 0 ? 1 : 0; }
+
+private:
+    double elapsed() const { return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0; }
+
+    // What became of the files, how fast, and how many fixed-point outputs were cut at full
+    // scale.
+    void summarise (int jobs) const
+    {
+        const auto seconds = shared.secondsDone, took = elapsed();
+        std::cout << counts[(int) Outcome::done] << " done, " << counts[(int) Outcome::skipped] << " skipped, "
+                  << counts[(int) Outcome::failed] << " failed (" << juce::String (seconds, 1) << " s of audio in "
+                  << juce::String (took, 2) << " s, " << juce::String (juce::roundToInt (took > 0.0 ? seconds / took : 0.0))
+                  << "x real time, " << plural (jobs, "job") << ")";
+
+        if (filesCut > 0)
+            std::cout << "; " << plural (filesCut, "file") << " cut at full scale (" << plural (cut.samplesOver, "sample")
+                      << ", peak " << cut.peakText() << "): lower the Output level or write 32-bit float";
+
+        std::cout << "\n";
+    }
+
+    Shared& shared;
+    ProgressDisplay progress;
     std::vector<RenderProgress*> shown;
+    const int total;
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    int counts[3] = {};
+    int filesCut = 0;
+    FullScale cut;
+};
 
-    for (auto& slot : slots)
-        shown.push_back (&slot->progress);
-
+// Runs the workers, showing what they finish on the message thread, until they are done.
+int renderAll (Shared& running, std::vector<std::unique_ptr<Slot>>& slots, int jobs, bool quiet)
+{
+    Report report (running, slots, ! quiet && isatty (STDERR_FILENO) != 0);
     stopOnSignals();
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     std::vector<std::thread> workers;
     std::atomic<int> workersLeft { jobs };
 
@@ -193,59 +252,46 @@ int runBatch (const BatchOptions& o, const Sound& sound)
             --workersLeft;
         });
 
-    int counts[3] = {};
-    const auto show = [&]
-    {
-        std::vector<Result> fresh;
-        int finished = 0;
-        double seconds = 0.0;
-        {
-            const std::lock_guard lock (running.resultLock);
-            fresh.swap (running.results);
-            finished = running.finished;
-            seconds = running.secondsDone;
-        }
-
-        if (! fresh.empty())
-        {
-            progress.erase();
-
-            for (const auto& r : fresh)
-            {
-                ++counts[(int) r.outcome];
-                std::cout << r.line << "\n";
-            }
-
-            std::cout << std::flush;
-        }
-
-        progress.draw (shown, (int) total, finished, seconds, (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
-    };
-
     while (workersLeft > 0)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        show();
+        report.show();
     }
 
     for (auto& w : workers)
         w.join();
 
-    show();
-    progress.erase();
+    report.finish (jobs);
+    return report.exitStatus();
+}
+} // namespace
 
-    if (stopWasRequested())
-        std::cout << "interrupted: " << (total - (size_t) (counts[0] + counts[1] + counts[2])) << " file(s) not started\n";
+int runBatch (const BatchOptions& o, const Sound& sound)
+{
+    auto items = planBatch (o.inputs, o.recursive, o.outputDir, o.format);
+    const int jobs = (int) std::max<size_t> (1, std::min<size_t> ((size_t) std::max (1, o.jobs), items.size()));
+    host::PluginHost host (o.lv2Paths);
+    std::vector<std::unique_ptr<Slot>> slots;
+    auto effective = sound;
+    juce::String error;
 
-    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    const auto seconds = running.secondsDone;
-    std::cout << counts[(int) Outcome::done] << " done, " << counts[(int) Outcome::skipped] << " skipped, "
-              << counts[(int) Outcome::failed] << " failed (" << juce::String (seconds, 1) << " s of audio in "
-              << juce::String (elapsed, 2) << " s, " << juce::String (juce::roundToInt (elapsed > 0.0 ? seconds / elapsed : 0.0))
-              << "x real time, " << plural (jobs, "job") << ")\n";
+    if (! loadInstances (o, host, jobs, slots, error) || ! trySound (*slots.front()->plugin, o, effective, error))
+    {
+        std::cerr << "pelmoria-render: " << error << "; nothing rendered\n";
+        return 1;
+    }
+
+    if (! makeOutputFolder (o.outputDir))
+    {
+        std::cerr << "pelmoria-render: cannot create the output folder " << o.outputDir.getFullPathName() << "; nothing rendered\n";
+        return 1;
+    }
+
+    Shared running { o, effective, host, std::move (items) };
+    const int status = renderAll (running, slots, jobs, o.quiet);
 
     // Instances go before the host, here on the message thread.
     slots.clear();
-    return stopWasRequested() ? 130 : counts[(int) Outcome::failed] > 0 ? 1 : 0;
+    return status;
 }
 } // namespace pelmoria::render

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FullScale.h"
 #include "Planning.h"
 #include "Progress.h"
 
@@ -9,6 +10,9 @@
 
 namespace pelmoria::render
 {
+/** A count and its word, the word plural unless the count is one: "1 file", "3 files". */
+juce::String plural (juce::int64 n, const char* word);
+
 /** Makes SIGINT and SIGTERM ask every render to stop: the file being written is removed
     and no new one is begun. */
 void stopOnSignals();
@@ -50,6 +54,7 @@ struct Result
     Outcome outcome = Outcome::failed;
     juce::String line;
     double seconds = 0.0; // of audio rendered
+    FullScale fullScale {}; // what a fixed-point output cut
 };
 
 /** How a batch writes its files. */
@@ -68,7 +73,8 @@ using PrepareInstance = std::function<bool (juce::AudioPluginInstance*& plugin, 
 /** Renders one file of a batch into its output, written under a temporary name and
     renamed once complete. A file that fails leaves nothing behind: the file is opened
     and checked, and its output's form too, before the instance is prepared for it, and
-    the instance is released whatever happens after. */
+    the instance is released whatever happens after. A fixed-point output's line says how
+    many samples were cut at full scale. */
 Result renderFile (const Item& item, const FileRenderOptions& options, juce::AudioFormatManager& formats,
                    const PrepareInstance& prepare, RenderProgress& progress);
 } // namespace pelmoria::render

@@ -6,6 +6,8 @@
 #include "PluginHost.h"
 #include "Sound.h"
 #include "analysis/audio/AudioFileReader.h"
+#include "toolkit/ArgumentReader.h"
+#include "toolkit/TestSignal.h"
 
 #include <iostream>
 #include <thread>
@@ -34,11 +36,13 @@ The sound (one of --program, --preset, --settings; --set on top):
 
 One file or signal, with a level report:
   --input FILE        audio file to process (WAV, AIFF, FLAC, Ogg)
-  --generate KIND     test signal instead of a file: noise (default), sine:HZ or silence
+  --generate KIND     test signal instead of a file: noise (default), sine:HZ,
+                      music or silence
   --seconds S         length of a generated signal (default 2)
   --sample-rate R     sample rate of a generated signal (default 48000)
   --channels N        channels of a generated signal (default 2)
-  --output FILE       write the processed audio as a 24-bit WAV file
+  --output FILE       write the processed audio as a WAV file, 24-bit unless --bits
+                      says otherwise; samples cut at full scale are reported
 
 Blend to a reference (with files or folders to match; renders them as a batch does):
   --match REF         a reference file or folder (repeatable: analysed together)
@@ -54,7 +58,8 @@ Many files:
                       in its format, rate, channels and bit depth
   --recursive         descend into the folders' subfolders
   --format F          write wav, aiff, flac or ogg instead
-  --bits N            write N-bit samples instead (8, 16, 24, or 32: float WAV)
+  --bits N            write N-bit samples instead (8, 16, 24, or 32: float WAV);
+                      with --output too
   --overwrite         replace outputs that exist (they are skipped otherwise);
                       an input is never written over
   --jobs N            render N files at a time (default: the number of cores)
@@ -74,154 +79,100 @@ struct Options
     bool listParameters = false, listPresets = false, recursive = false, overwrite = false, quiet = false;
 };
 
+pelmoria::toolkit::ArgumentReader readerFor (Options& o)
+{
+    pelmoria::toolkit::ArgumentReader reader;
+    reader.text ("--plugin", o.plugin).list ("--lv2-path", o.lv2Paths).text ("--input", o.input).text ("--generate", o.generate)
+        .number ("--seconds", o.seconds).number ("--sample-rate", o.sampleRate).number ("--channels", o.channels)
+        .number ("--block", o.block).number ("--program", o.program).text ("--preset", o.preset).text ("--settings", o.settings)
+        .list ("--set", o.sets).text ("--output", o.output).text ("--output-dir", o.outputDir).flag ("--recursive", o.recursive)
+        .text ("--format", o.format).number ("--bits", o.bits).flag ("--overwrite", o.overwrite).number ("--jobs", o.jobs)
+        .flag ("--quiet", o.quiet).flag ("--list-parameters", o.listParameters).flag ("--list-presets", o.listPresets)
+        .list ("--match", o.matches).flag ("--match-each", o.matchEach).number ("--amount", o.amount)
+        .text ("--save-settings", o.saveSettings).flag ("--analyse-only", o.analyseOnly).text ("--plot", o.plot)
+        .others (o.inputs);
+    return reader;
+}
+
+// What is wrong with the options of --match, or "".
+juce::String matchProblem (const Options& o, bool batch)
+{
+    if (o.inputs.isEmpty())
+        return "--match needs files or folders to match to the reference";
+    if (o.amount < 0.0 || o.amount > 100.0)
+        return "--amount must be between 0 and 100 (per cent)";
+    if ((o.program >= 0) || o.preset.isNotEmpty() || o.settings.isNotEmpty() || ! o.sets.isEmpty())
+        return "--match sets the band levels itself: it goes with none of --program, --preset, --settings and --set";
+    if (! o.analyseOnly && o.plugin.isEmpty())
+        return "--plugin is required to render (or --analyse-only)";
+    if (! o.analyseOnly && ! batch)
+        return "--match renders into --output-dir (or --analyse-only)";
+    if (o.input.isNotEmpty() || o.output.isNotEmpty())
+        return "--match takes its inputs as files and folders, without --input and --output";
+
+    return {};
+}
+
+// What is wrong with the options of a render (one file or signal, or a batch), or "".
+juce::String renderProblem (const Options& o, bool batch)
+{
+    if (o.matchEach || o.analyseOnly || o.saveSettings.isNotEmpty() || o.plot.isNotEmpty() || o.amount != 100.0)
+        return "--match-each, --amount, --save-settings, --plot and --analyse-only go with --match";
+    if (o.plugin.isEmpty())
+        return "--plugin is required";
+    if (o.seconds <= 0.0 || o.sampleRate < 8000.0 || o.channels < 1 || o.channels > 8 || o.block < 1)
+        return "--seconds, --sample-rate, --channels or --block is out of range";
+    if ((o.program >= 0) + o.preset.isNotEmpty() + o.settings.isNotEmpty() > 1)
+        return "choose one of --program, --preset and --settings (--set works with any of them)";
+    if (! o.inputs.isEmpty() && ! batch)
+        return "files and folders to render need --output-dir";
+    if (batch && o.output.isNotEmpty())
+        return "--output and --output-dir exclude each other";
+    if (batch && o.input.isEmpty() && o.inputs.isEmpty())
+        return "--output-dir needs files or folders to render";
+    if (o.format.isNotEmpty() && ! juce::StringArray { "wav", "aiff", "flac", "ogg" }.contains (o.format))
+        return "--format must be wav, aiff, flac or ogg";
+    if (o.bits != 0 && o.bits != 8 && o.bits != 16 && o.bits != 24 && o.bits != 32)
+        return "--bits must be 8, 16, 24 or 32";
+    if (o.jobs < 1 || o.jobs > 64)
+        return "--jobs must be between 1 and 64";
+    if ((o.format.isNotEmpty() || o.recursive || o.overwrite) && ! batch)
+        return "--format, --recursive and --overwrite work with --output-dir";
+    if (o.bits != 0 && ! batch && o.output.isEmpty())
+        return "--bits works with --output or --output-dir";
+
+    return {};
+}
+
+// Reads and checks the command line; false with `error` set, to the usage itself for --help.
 bool parse (int argc, char** argv, Options& o, juce::String& error)
 {
-    for (int i = 1; i < argc; ++i)
+    using Outcome = pelmoria::toolkit::ArgumentReader::Outcome;
+    const auto outcome = readerFor (o).read (pelmoria::toolkit::ArgumentReader::fromMain (argc, argv), error);
+
+    if (outcome != Outcome::read)
     {
-        const juce::String arg (argv[i]);
+        if (outcome == Outcome::help)
+            error = usage;
 
-        const auto next = [&]() -> juce::String
-        {
-            if (i + 1 >= argc)
-            {
-                error = arg + " needs a value";
-                return {};
-            }
-            return juce::String (argv[++i]);
-        };
-
-        if (arg == "--plugin")               o.plugin = next();
-        else if (arg == "--lv2-path")        o.lv2Paths.add (next());
-        else if (arg == "--input")           o.input = next();
-        else if (arg == "--generate")        o.generate = next();
-        else if (arg == "--seconds")         o.seconds = next().getDoubleValue();
-        else if (arg == "--sample-rate")     o.sampleRate = next().getDoubleValue();
-        else if (arg == "--channels")        o.channels = next().getIntValue();
-        else if (arg == "--block")           o.block = next().getIntValue();
-        else if (arg == "--program")         o.program = next().getIntValue();
-        else if (arg == "--preset")          o.preset = next();
-        else if (arg == "--settings")        o.settings = next();
-        else if (arg == "--set")             o.sets.add (next());
-        else if (arg == "--output")          o.output = next();
-        else if (arg == "--output-dir")      o.outputDir = next();
-        else if (arg == "--recursive")       o.recursive = true;
-        else if (arg == "--format")          o.format = next().toLowerCase();
-        else if (arg == "--bits")            o.bits = next().getIntValue();
-        else if (arg == "--overwrite")       o.overwrite = true;
-        else if (arg == "--jobs")            o.jobs = next().getIntValue();
-        else if (arg == "--quiet")           o.quiet = true;
-        else if (arg == "--list-parameters") o.listParameters = true;
-        else if (arg == "--list-presets")    o.listPresets = true;
-        else if (arg == "--match")           o.matches.add (next());
-        else if (arg == "--match-each")      o.matchEach = true;
-        else if (arg == "--amount")          o.amount = next().getDoubleValue();
-        else if (arg == "--save-settings")   o.saveSettings = next();
-        else if (arg == "--analyse-only")    o.analyseOnly = true;
-        else if (arg == "--plot")            o.plot = next();
-        else if (arg == "--help" || arg == "-h") { error = usage; return false; }
-        else if (arg.startsWith ("-") && arg != "-") error = "unknown option " + arg;
-        else o.inputs.add (arg);
-
-        if (error.isNotEmpty())
-            return false;
+        return false;
     }
 
     if (o.format == "aif")
         o.format = "aiff";
 
-    const bool batch = o.outputDir.isNotEmpty();
-
     if (o.listPresets)
         return true;
 
-    if (! o.matches.isEmpty())
-    {
-        if (o.inputs.isEmpty())
-            error = "--match needs files or folders to match to the reference";
-        else if (o.amount < 0.0 || o.amount > 100.0)
-            error = "--amount must be between 0 and 100 (per cent)";
-        else if ((o.program >= 0) || o.preset.isNotEmpty() || o.settings.isNotEmpty() || ! o.sets.isEmpty())
-            error = "--match sets the band levels itself: it goes with none of --program, --preset, --settings and --set";
-        else if (! o.analyseOnly && o.plugin.isEmpty())
-            error = "--plugin is required to render (or --analyse-only)";
-        else if (! o.analyseOnly && ! batch)
-            error = "--match renders into --output-dir (or --analyse-only)";
-        else if (o.input.isNotEmpty() || o.output.isNotEmpty())
-            error = "--match takes its inputs as files and folders, without --input and --output";
-
-        return error.isEmpty();
-    }
-
-    if (o.matchEach || o.analyseOnly || o.saveSettings.isNotEmpty() || o.plot.isNotEmpty() || o.amount != 100.0)
-    {
-        error = "--match-each, --amount, --save-settings, --plot and --analyse-only go with --match";
-        return false;
-    }
-
-    if (o.plugin.isEmpty())
-        error = "--plugin is required";
-    else if (o.seconds <= 0.0 || o.sampleRate < 8000.0 || o.channels < 1 || o.channels > 8 || o.block < 1)
-        error = "--seconds, --sample-rate, --channels or --block is out of range";
-    else if ((o.program >= 0) + o.preset.isNotEmpty() + o.settings.isNotEmpty() > 1)
-        error = "choose one of --program, --preset and --settings (--set works with any of them)";
-    else if (! o.inputs.isEmpty() && ! batch)
-        error = "files and folders to render need --output-dir";
-    else if (batch && o.output.isNotEmpty())
-        error = "--output and --output-dir exclude each other";
-    else if (batch && o.input.isEmpty() && o.inputs.isEmpty())
-        error = "--output-dir needs files or folders to render";
-    else if (o.format.isNotEmpty() && ! juce::StringArray { "wav", "aiff", "flac", "ogg" }.contains (o.format))
-        error = "--format must be wav, aiff, flac or ogg";
-    else if (o.bits != 0 && o.bits != 8 && o.bits != 16 && o.bits != 24 && o.bits != 32)
-        error = "--bits must be 8, 16, 24 or 32";
-    else if (o.jobs < 1 || o.jobs > 64)
-        error = "--jobs must be between 1 and 64";
-    else if ((o.format.isNotEmpty() || o.bits != 0 || o.recursive || o.overwrite) && ! batch)
-        error = "--format, --bits, --recursive and --overwrite work with --output-dir";
-
+    const bool batch = o.outputDir.isNotEmpty();
+    error = o.matches.isEmpty() ? renderProblem (o, batch) : matchProblem (o, batch);
     return error.isEmpty();
 }
 
-// The test signal the options ask for, when no --input file is given.
-bool makeSignal (const Options& o, juce::AudioBuffer<float>& signal, double& sampleRate, juce::String& error)
+// A file the command line names, relative to the working folder; none for "".
+juce::File fileNamed (const juce::String& name)
 {
-    sampleRate = o.sampleRate;
-    signal.setSize (o.channels, (int) std::lround (o.seconds * o.sampleRate));
-    signal.clear();
-
-    if (o.generate == "noise")
-    {
-        juce::Random random (1);
-
-        for (int c = 0; c < signal.getNumChannels(); ++c)
-            for (int i = 0; i < signal.getNumSamples(); ++i)
-                signal.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
-    }
-    else if (o.generate.startsWith ("sine:"))
-    {
-        const auto hz = o.generate.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
-
-        if (hz <= 0.0 || hz >= sampleRate / 2)
-        {
-            error = "sine frequency must be between 0 and half the sample rate";
-            return false;
-        }
-
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-        {
-            const auto v = (float) (0.25 * std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate));
-
-            for (int c = 0; c < signal.getNumChannels(); ++c)
-                signal.setSample (c, i, v);
-        }
-    }
-    else if (o.generate != "silence")
-    {
-        error = "unknown signal " + o.generate;
-        return false;
-    }
-
-    return true;
+    return name.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (name);
 }
 
 // How to render many files, as the options say (the files themselves aside).
@@ -230,7 +181,7 @@ pelmoria::render::BatchOptions batchOptionsFrom (const Options& o)
     pelmoria::render::BatchOptions batch;
     batch.plugin = o.plugin;
     batch.lv2Paths = o.lv2Paths;
-    batch.outputDir = o.outputDir.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (o.outputDir);
+    batch.outputDir = fileNamed (o.outputDir);
     batch.recursive = o.recursive;
     batch.overwrite = o.overwrite;
     batch.quiet = o.quiet;
@@ -239,6 +190,41 @@ pelmoria::render::BatchOptions batchOptionsFrom (const Options& o)
     batch.jobs = o.jobs;
     batch.block = o.block;
     return batch;
+}
+
+pelmoria::render::MatchOptions matchOptionsFrom (const Options& o)
+{
+    return { o.matches, o.inputs, o.matchEach, o.analyseOnly, o.recursive, o.quiet, o.amount / 100.0,
+             fileNamed (o.saveSettings), fileNamed (o.plot) };
+}
+
+// The sound the options name: a program (by number or by preset name), a settings file
+// (checked to exist here, read once the plug-in is loaded) and the --set values.
+bool soundFrom (const Options& o, pelmoria::render::Sound& sound, juce::String& error)
+{
+    sound.program = o.program;
+    sound.sets = o.sets;
+
+    if (o.preset.isNotEmpty())
+    {
+        sound.program = pelmoria::render::findPreset (o.preset, error);
+
+        if (sound.program < 0)
+            return false;
+    }
+
+    if (o.settings.isNotEmpty())
+    {
+        sound.settingsFile = juce::File::getCurrentWorkingDirectory().getChildFile (o.settings).getFullPathName();
+
+        if (! juce::File (sound.settingsFile).existsAsFile())
+        {
+            error = "the settings file " + sound.settingsFile + " cannot be used: the file does not exist";
+            return false;
+        }
+    }
+
+    return true;
 }
 
 // The level of a stream's finite samples, as host::measureLevel gives it for a buffer.
@@ -284,49 +270,235 @@ struct LevelMeter
     }
 };
 
-int run (const Options& o, pelmoria::render::Sound sound)
+// What a single render reads: the --input file, opened and checked as a batch opens its
+// files and read as it renders, or the test signal, made whole beforehand.
+struct Source
 {
-    juce::String error;
-    juce::AudioBuffer<float> signal;
-    double sampleRate = 0.0;
     juce::AudioFormatManager formats;
     std::unique_ptr<pelmoria::audio::AudioFileReader> reader;
+    juce::AudioBuffer<float> signal;
+    double sampleRate = 0.0;
 
-    if (o.input.isNotEmpty())
+    int channels() const { return reader != nullptr ? reader->getNumChannels() : signal.getNumChannels(); }
+    juce::int64 length() const { return reader != nullptr ? reader->getLengthInSamples() : signal.getNumSamples(); }
+
+    bool open (const Options& o, juce::String& error)
     {
-        // Opened and checked as a batch opens its files; read as it renders.
+        if (o.input.isEmpty())
+            return generate (o, error);
+
         formats.registerBasicFormats();
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (o.input);
         reader = file.existsAsFile() ? pelmoria::audio::AudioFileReader::open (formats, file, error) : nullptr;
 
         if (reader == nullptr)
         {
-            std::cerr << "pelmoria-render: cannot read audio file " << o.input << (error.isEmpty() ? juce::String() : ": " + error) << "\n";
-            return 1;
+            error = "cannot read audio file " + o.input + (error.isEmpty() ? juce::String() : ": " + error);
+            return false;
         }
 
         if (reader->getNumChannels() > 8)
         {
-            std::cerr << "pelmoria-render: audio file too long or with too many channels: " << o.input << "\n";
-            return 1;
+            error = "audio file too long or with too many channels: " + o.input;
+            return false;
         }
 
         sampleRate = reader->getSampleRate();
+        return true;
     }
-    else if (! makeSignal (o, signal, sampleRate, error))
+
+    bool generate (const Options& o, juce::String& error)
     {
-        std::cerr << "pelmoria-render: " << error << "\n";
-        return 1;
+        sampleRate = o.sampleRate;
+        auto generator = pelmoria::toolkit::TestSignal::make (o.generate, sampleRate, error);
+
+        if (! generator.has_value())
+            return false;
+
+        signal.setSize (o.channels, (int) std::lround (o.seconds * o.sampleRate));
+        generator->fill (signal);
+        return true;
     }
+
+    bool read (juce::AudioBuffer<float>& audio, int n, juce::int64 pos, juce::String& why)
+    {
+        if (reader != nullptr)
+            return reader->read (audio, 0, n, pos, why);
+
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            audio.copyFrom (c, 0, signal, c, (int) pos, n);
+
+        return true;
+    }
+};
+
+// The single render's --output: a WAV file written under a temporary name and renamed once
+// complete. Counts the samples a fixed-point file cuts at full scale.
+class OutputFile
+{
+public:
+    OutputFile (const juce::File& file, double sampleRate, int channels, int bits)
+        : target (file), temporary (std::make_unique<juce::TemporaryFile> (file))
+    {
+        std::unique_ptr<juce::OutputStream> stream (temporary->getFile().createOutputStream().release());
+
+        if (stream != nullptr)
+            writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bits, {}, 0));
+
+        if (writer != nullptr)
+            stream.release(); // the writer owns the stream now
+    }
+
+    void write (const juce::AudioBuffer<float>& audio, int n)
+    {
+        if (writer == nullptr)
+            return;
+
+        if (! writer->isFloatingPoint())
+            fullScale.add (audio, n);
+
+        written = writer->writeFromAudioSampleBuffer (audio, 0, n) && written;
+    }
+
+    /** Finishes the file and puts it in place; false if any of it could not be written. */
+    bool finish()
+    {
+        const bool complete = writer != nullptr && written;
+        writer.reset();
+        return complete && pelmoria::render::replaceFile (temporary->getFile(), target);
+    }
+
+    /** "Wrote FILE", with what was cut at full scale. */
+    juce::String report() const
+    {
+        return "Wrote " + target.getFullPathName() + (fullScale.cut() ? " (" + fullScale.note (true) + ")" : juce::String());
+    }
+
+private:
+    juce::File target;
+    std::unique_ptr<juce::TemporaryFile> temporary;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    bool written = true;
+    pelmoria::render::FullScale fullScale;
+};
+
+int fail (const juce::String& error)
+{
+    std::cerr << "pelmoria-render: " << error << "\n";
+    return 1;
+}
+
+// Fits the plug-in to the source's channels, prepares it and puts the sound in place,
+// printing what it did.
+bool prepare (juce::AudioPluginInstance& plugin, const Options& o, const Source& source, pelmoria::render::Sound sound,
+              juce::String& error)
+{
+    // As in a batch: a plug-in with fixed channels renders fewer in its first ones.
+    if (! pelmoria::host::fitChannels (plugin, source.channels(), error))
+        return false;
+
+    // Prepare first: a hosted LV2 instance may be rebuilt by it.
+    plugin.prepareToPlay (source.sampleRate, o.block);
+
+    if (! sound.settingsFile.isEmpty() && ! pelmoria::render::readSettings (juce::File (sound.settingsFile), plugin, sound, error))
+    {
+        error << "; nothing rendered";
+        return false;
+    }
+
+    juce::StringArray log;
+    const bool applied = pelmoria::render::applySound (plugin, sound, &log, error);
+
+    for (const auto& line : log)
+        std::cout << line << "\n";
+
+    if (! applied)
+        error << "; nothing rendered";
+
+    return applied;
+}
+
+void printLevels (const LevelMeter& inMeter, const LevelMeter& outMeter)
+{
+    // Levels of the finite samples: one NaN must not make a whole file read as silence.
+    const auto in = inMeter.level();
+    const auto out = outMeter.level();
+    std::cout << juce::String ("Input level ") << juce::String (in.rmsDecibels, 2) << " dB RMS, output level "
+              << juce::String (out.rmsDecibels, 2) << " dB RMS, change " << juce::String (out.rmsDecibels - in.rmsDecibels, 2)
+              << " dB\n";
+
+    for (const auto& [what, level] : { std::pair { "input", in }, std::pair { "output", out } })
+        if (level.nonFiniteSamples > 0)
+            std::cout << "The " << what << " held " << level.nonFiniteSamples
+                      << " non-finite sample(s) (NaN or infinite), left out of its level\n";
+}
+
+// Streams the source through the prepared plug-in into the output (when asked for one),
+// and reports the levels and the file written.
+int renderSingle (juce::AudioPluginInstance& plugin, const Options& o, Source& source)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto outputFile = cwd.getChildFile (o.output);
+    const bool outputIsInput = o.input.isNotEmpty() && outputFile == cwd.getChildFile (o.input);
+    std::unique_ptr<OutputFile> output;
+
+    if (o.output.isNotEmpty() && ! outputIsInput)
+        output = std::make_unique<OutputFile> (outputFile, source.sampleRate, source.channels(), o.bits > 0 ? o.bits : 24);
+
+    LevelMeter inMeter, outMeter;
+    pelmoria::render::Stream samples;
+    samples.length = source.length();
+    samples.channels = source.channels();
+    samples.read = [&source] (juce::AudioBuffer<float>& audio, int n, juce::int64 pos, juce::String& why)
+    {
+        return source.read (audio, n, pos, why);
+    };
+    samples.inspectInput = [&inMeter] (const juce::AudioBuffer<float>& audio, int n) { inMeter.add (audio, n); };
+    samples.write = [&] (const juce::AudioBuffer<float>& audio, int n, juce::int64, juce::String&)
+    {
+        outMeter.add (audio, n);
+
+        if (output != nullptr)
+            output->write (audio, n);
+
+        return true;
+    };
+
+    juce::String error;
+    const bool rendered = pelmoria::render::renderStream (plugin, o.block, samples, error);
+    plugin.releaseResources();
+
+    if (! rendered)
+        return fail (o.input + ": " + error + "; nothing written");
+
+    printLevels (inMeter, outMeter);
+
+    if (o.output.isEmpty())
+        return 0;
+
+    if (outputIsInput)
+        return fail ("the output would be the input itself; not written");
+
+    if (! output->finish())
+        return fail ("cannot write " + o.output);
+
+    std::cout << output->report() << "\n";
+    return 0;
+}
+
+int run (const Options& o, const pelmoria::render::Sound& sound)
+{
+    juce::String error;
+    Source source;
+
+    if (! source.open (o, error))
+        return fail (error);
 
     pelmoria::host::PluginHost host (o.lv2Paths);
-    auto plugin = host.load (o.plugin, sampleRate, o.block, error);
+    auto plugin = host.load (o.plugin, source.sampleRate, o.block, error);
 
     if (plugin == nullptr)
-    {
-        std::cerr << "pelmoria-render: " << error << "\n";
-        return 1;
-    }
+        return fail (error);
 
     std::cout << "Loaded " << plugin->getName() << " by " << plugin->getPluginDescription().manufacturerName
               << " (" << plugin->getPluginDescription().pluginFormatName << ")\n";
@@ -338,122 +510,10 @@ int run (const Options& o, pelmoria::render::Sound sound)
         return 0;
     }
 
-    // As in a batch: a plug-in with fixed channels renders fewer in its first ones.
-    const int channels = reader != nullptr ? reader->getNumChannels() : signal.getNumChannels();
+    if (! prepare (*plugin, o, source, sound, error))
+        return fail (error);
 
-    if (! pelmoria::host::fitChannels (*plugin, channels, error))
-    {
-        std::cerr << "pelmoria-render: " << error << "\n";
-        return 1;
-    }
-
-    // Prepare first: a hosted LV2 instance may be rebuilt by it.
-    plugin->prepareToPlay (sampleRate, o.block);
-
-    if (! sound.settingsFile.isEmpty() && ! pelmoria::render::readSettings (juce::File (sound.settingsFile), *plugin, sound, error))
-    {
-        std::cerr << "pelmoria-render: " << error << "; nothing rendered\n";
-        return 1;
-    }
-
-    juce::StringArray log;
-    const bool applied = pelmoria::render::applySound (*plugin, sound, &log, error);
-
-    for (const auto& line : log)
-        std::cout << line << "\n";
-
-    if (! applied)
-    {
-        std::cerr << "pelmoria-render: " << error << "; nothing rendered\n";
-        return 1;
-    }
-
-    // The output, when asked for: written under a temporary name and renamed once complete.
-    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (o.output);
-    const bool outputIsInput = o.input.isNotEmpty() && outputFile == juce::File::getCurrentWorkingDirectory().getChildFile (o.input);
-    std::unique_ptr<juce::TemporaryFile> temporary;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-
-    if (o.output.isNotEmpty() && ! outputIsInput)
-    {
-        temporary = std::make_unique<juce::TemporaryFile> (outputFile);
-        std::unique_ptr<juce::OutputStream> stream (temporary->getFile().createOutputStream().release());
-
-        if (stream != nullptr)
-            writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, {}, 0));
-
-        if (writer != nullptr)
-            stream.release(); // the writer owns the stream now
-    }
-
-    LevelMeter inMeter, outMeter;
-    bool written = true;
-    pelmoria::render::Stream samples;
-    samples.length = reader != nullptr ? reader->getLengthInSamples() : signal.getNumSamples();
-    samples.channels = channels;
-    samples.read = [&] (juce::AudioBuffer<float>& audio, int n, juce::int64 pos, juce::String& why)
-    {
-        if (reader != nullptr)
-            return reader->read (audio, 0, n, pos, why);
-
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            audio.copyFrom (c, 0, signal, c, (int) pos, n);
-
-        return true;
-    };
-    samples.inspectInput = [&inMeter] (const juce::AudioBuffer<float>& audio, int n) { inMeter.add (audio, n); };
-    samples.write = [&] (const juce::AudioBuffer<float>& audio, int n, juce::int64, juce::String&)
-    {
-        outMeter.add (audio, n);
-
-        if (writer != nullptr)
-            written = writer->writeFromAudioSampleBuffer (audio, 0, n) && written;
-
-        return true;
-    };
-
-    const bool rendered = pelmoria::render::renderStream (*plugin, o.block, samples, error);
-    plugin->releaseResources();
-
-    if (! rendered)
-    {
-        std::cerr << "pelmoria-render: " << o.input << ": " << error << "; nothing written\n";
-        return 1;
-    }
-
-    // Levels of the finite samples: one NaN must not make a whole file read as silence.
-    const auto in = inMeter.level();
-    const auto outLevel = outMeter.level();
-    std::cout << juce::String ("Input level ") << juce::String (in.rmsDecibels, 2) << " dB RMS, output level "
-              << juce::String (outLevel.rmsDecibels, 2) << " dB RMS, change "
-              << juce::String (outLevel.rmsDecibels - in.rmsDecibels, 2) << " dB\n";
-
-    for (const auto& [what, level] : { std::pair { "input", in }, std::pair { "output", outLevel } })
-        if (level.nonFiniteSamples > 0)
-            std::cout << "The " << what << " held " << level.nonFiniteSamples
-                      << " non-finite sample(s) (NaN or infinite), left out of its level\n";
-
-    if (o.output.isNotEmpty())
-    {
-        if (outputIsInput)
-        {
-            std::cerr << "pelmoria-render: the output would be the input itself; not written\n";
-            return 1;
-        }
-
-        const bool complete = writer != nullptr && written;
-        writer.reset(); // finishes the file
-
-        if (! complete || ! pelmoria::render::replaceFile (temporary->getFile(), outputFile))
-        {
-            std::cerr << "pelmoria-render: cannot write " << o.output << "\n";
-            return 1;
-        }
-
-        std::cout << "Wrote " << outputFile.getFullPathName() << "\n";
-    }
-
-    return 0;
+    return renderSingle (*plugin, o, source);
 }
 } // namespace
 
@@ -476,52 +536,14 @@ int main (int argc, char** argv)
     }
 
     pelmoria::render::Sound sound;
-    sound.program = options.program;
-    sound.sets = options.sets;
 
-    if (options.preset.isNotEmpty())
-    {
-        sound.program = pelmoria::render::findPreset (options.preset, error);
-
-        if (sound.program < 0)
-        {
-            std::cerr << "pelmoria-render: " << error << "\n";
-            return 1;
-        }
-    }
-
-    if (options.settings.isNotEmpty())
-    {
-        sound.settingsFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.settings).getFullPathName();
-
-        if (! juce::File (sound.settingsFile).existsAsFile())
-        {
-            std::cerr << "pelmoria-render: the settings file " << sound.settingsFile << " cannot be used: the file does not exist\n";
-            return 1;
-        }
-    }
+    if (! soundFrom (options, sound, error))
+        return fail (error);
 
     const juce::ScopedJuceInitialiser_GUI juce;
 
     if (! options.matches.isEmpty())
-    {
-        pelmoria::render::MatchOptions match;
-        match.references = options.matches;
-        match.inputs = options.inputs;
-        match.each = options.matchEach;
-        match.analyseOnly = options.analyseOnly;
-        match.recursive = options.recursive;
-        match.quiet = options.quiet;
-        match.amount = options.amount / 100.0;
-
-        if (options.saveSettings.isNotEmpty())
-            match.settingsFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.saveSettings);
-
-        if (options.plot.isNotEmpty())
-            match.plotFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.plot);
-
-        return pelmoria::render::runMatch (match, batchOptionsFrom (options));
-    }
+        return pelmoria::render::runMatch (matchOptionsFrom (options), batchOptionsFrom (options));
 
     if (options.outputDir.isNotEmpty())
     {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Command one: builds Pelmoria (VST3 and LV2) in Release, installs both modules where
-# hosts look for them (~/.vst3, ~/.lv2), and proves the installed modules load and
-# equalise by rendering a test signal through each.
+# Installs the packages the build needs (scripts/install-deps.sh); builds the VST3 and LV2
+# modules and pelmoria-render in Release in build-release/ (or $PELMORIA_BUILD_DIR);
+# installs the modules where hosts look for them (~/.vst3, ~/.lv2) and the tool in
+# ~/.local/bin; then proves the installed modules load and equalise by rendering a test
+# tone through each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

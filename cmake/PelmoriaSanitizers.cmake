@@ -51,10 +51,24 @@ function(pelmoria_sanitize target)
         endif()
     endforeach()
 
-    if(own)
-        set_source_files_properties(${own} TARGET_DIRECTORY ${target}
-            PROPERTIES COMPILE_OPTIONS "${PELMORIA_SANITIZER_COMPILE_OPTIONS}")
-    endif()
+    # Added to what a source sets for itself (AntialiasedCurveWide.cpp's -mavx2), so that
+    # every file compiles as in a Release tree plus the sanitizers; once, should two
+    # targets of one folder share a source.
+    foreach(path IN LISTS own)
+        get_source_file_property(options "${path}" TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+
+        if(NOT options)
+            set(options "")
+        endif()
+
+        foreach(option IN LISTS PELMORIA_SANITIZER_COMPILE_OPTIONS)
+            if(NOT option IN_LIST options)
+                list(APPEND options "${option}")
+            endif()
+        endforeach()
+
+        set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${options}")
+    endforeach()
 
     get_target_property(type ${target} TYPE)
 

@@ -8,7 +8,9 @@
 # in the framework, not in ours. Every program and plug-in module is linked with the
 # sanitizer runtimes, so a fault in our code anywhere (in the modules loaded through
 # JUCE's hosting as well) stops the test that hit it. Uninstrumented sources compile with
-# the very same options as in an ordinary Release tree, so ccache serves them from there.
+# the very same options as in an ordinary Release tree, so ccache serves them from there;
+# instrumented ones with those options (a file's own, such as -mavx2, included) plus the
+# sanitizers', so the code under test is the code users run.
 
 set(PELMORIA_SANITIZERS "" CACHE STRING "Sanitizers for Pelmoria's own sources, e.g. address;undefined (empty: none)")
 

@@ -137,10 +137,14 @@ endfunction()
 # can also be set on its own (as from jalv's controls). The same copy carries
 # cmake/juce-7.0.5-plugin-client-program-edits.patch: a program the host selects through the
 # VST3 controller's program parameter is passed on to the host as edits at once, on the
-# host's thread, so the host's view of every parameter follows the program. A JUCE checkout named by
+# host's thread, so the host's view of every parameter follows the program. And it carries
+# cmake/juce-7.0.5-plugin-client-lv2-description.patch: the LV2 presets store their program
+# under a property of the plug-in's own, which the manifest now describes (a label and a
+# range), and the plug-in says it is a doap:Project, as its maintainer and release imply, so
+# that validators (lv2_validate) accept the presets and the plug-in. A JUCE checkout named by
 # PELMORIA_JUCE_DIR is patched the same way when the patch applies to it, and built as it
 # is otherwise (with a warning).
-option(PELMORIA_PATCH_JUCE_PLUGIN_CLIENT "Build the plug-in wrappers from a copy of JUCE's module with Pelmoria's state bounds checks, LV2 bypass port handling and VST3 program edits" ON)
+option(PELMORIA_PATCH_JUCE_PLUGIN_CLIENT "Build the plug-in wrappers from a copy of JUCE's module with Pelmoria's state bounds checks, LV2 bypass port handling, VST3 program edits and LV2 description" ON)
 
 # Copies a JUCE module folder into `patched` with patches applied (`patch_names`, a list,
 # in order). The copy is patched in a
@@ -199,7 +203,8 @@ function(_pelmoria_patch_plugin_client)
 
     set(patched "${CMAKE_BINARY_DIR}/juce-patched")
     _pelmoria_patched_module_copy("${module_dir}"
-        "juce-7.0.5-plugin-client-state-bounds.patch;juce-7.0.5-plugin-client-program-edits.patch" "${patched}"
+        "juce-7.0.5-plugin-client-state-bounds.patch;juce-7.0.5-plugin-client-program-edits.patch;juce-7.0.5-plugin-client-lv2-description.patch"
+        "${patched}"
         "the plug-in wrappers" applied)
 
     if(NOT applied)
@@ -215,7 +220,7 @@ function(_pelmoria_patch_plugin_client)
     endforeach()
 
     set_property(GLOBAL PROPERTY PELMORIA_PATCHED_JUCE_MODULES "${patched}")
-    message(STATUS "Plug-in wrappers built from ${patched}/juce_audio_plugin_client (state bounds checks, LV2 bypass port, program edits)")
+    message(STATUS "Plug-in wrappers built from ${patched}/juce_audio_plugin_client (state bounds checks, LV2 bypass port, program edits, LV2 description)")
 endfunction()
 
 # Makes the plug-in's wrapper targets (created by juce_add_plugin) find every header of the

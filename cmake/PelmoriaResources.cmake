@@ -4,20 +4,22 @@
 #   pelmoria_add_resource_tables(pelmoria_resources)
 #
 # builds the host tool resgen (tools/resgen) and creates the static library
-# pelmoria_resources (position-independent, as it goes into the plug-in modules) with six
-# tables, generated at build time from the folders under resources/:
+# pelmoria_resources (position-independent, as it goes into the plug-in modules) with a
+# table of the artwork and one of each style's factory presets, generated at build time
+# from the folders under resources/:
 #
-#   namespace        source files                 header
-#   pelmoria::res    resources/images/*.png       PelmoriaRes.h
-#   pelmoria::beat   resources/presets/beat/*.xml PelmoriaBeat.h
-#   pelmoria::grind  resources/presets/grind/*.xml PelmoriaGrind.h
-#   pelmoria::mix    resources/presets/mix/*.xml  PelmoriaMix.h
-#   pelmoria::pop    resources/presets/pop/*.xml  PelmoriaPop.h
-#   pelmoria::shred  resources/presets/shred/*.xml PelmoriaShred.h
+#   namespace          source files                    header
+#   pelmoria::res      resources/images/*.png          PelmoriaRes.h
+#   pelmoria::<table>  resources/presets/<table>/*.xml Pelmoria<Table>.h
 #
-# PelmoriaResources.h includes all six, and PelmoriaResourceHash.h declares the lookup
-# hash pelmoria::resourceNameHash. Linking the library puts these headers on the include
-# path: #include "PelmoriaResources.h", or just the table needed.
+# The styles' tables (beat, grind, mix, pop, shred), their order and their program counts
+# are read from the styles table in source/presets/Styles.h, one style a line; a preset
+# folder holding another number of documents than its style's programs stops the
+# configuration. PelmoriaPresetTables.h lists the preset tables in the styles' order
+# (pelmoria::presetTables), PelmoriaResources.h includes every table, and
+# PelmoriaResourceHash.h declares the lookup hash pelmoria::resourceNameHash. Linking the
+# library puts these headers on the include path: #include "PelmoriaResources.h", or just
+# the table needed.
 #
 # Options:
 #   RESOURCE_DIR dir   folder holding images/ and presets/ (default: the project's resources/)
@@ -105,6 +107,35 @@ function(_pelmoria_resource_table out_sources out_stamp resgen out_dir namespace
     set(${out_stamp} "${stamp}" PARENT_SCOPE)
 endfunction()
 
+# Reads the styles table of source/presets/Styles.h: the styles' resource tables in
+# program order, and each one's program count (as <table>_programs).
+function(_pelmoria_read_styles tables_var)
+    set(header "${_PELMORIA_RESOURCES_PROJECT_DIR}/source/presets/Styles.h")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${header}")
+
+    set(row_regex "^ *{ *\"([a-z]+)\", *\"[^\"]*\", *\"[^\"]*\", *\"[^\"]*\", *PickGroup::[a-z]+, *([0-9]+), *([0-9]+),")
+    file(STRINGS "${header}" rows REGEX "${row_regex}")
+    file(STRINGS "${header}" declared REGEX "numStyles = [0-9]+;")
+    string(REGEX MATCH "[0-9]+" declared "${declared}")
+    list(LENGTH rows count)
+
+    if(count EQUAL 0 OR NOT count EQUAL "${declared}")
+        message(FATAL_ERROR "${header}: found ${count} rows of the styles table for numStyles = ${declared}; "
+                            "the build reads the table one style a line, as "
+                            "{ \"table\", \"Name\", \"Label\", \"Tooltip\", PickGroup::x, firstProgram, numPrograms, ... }")
+    endif()
+
+    set(tables "")
+
+    foreach(row IN LISTS rows)
+        string(REGEX MATCH "${row_regex}" row "${row}")
+        list(APPEND tables "${CMAKE_MATCH_1}")
+        set(${CMAKE_MATCH_1}_programs "${CMAKE_MATCH_3}" PARENT_SCOPE)
+    endforeach()
+
+    set(${tables_var} ${tables} PARENT_SCOPE)
+endfunction()
+
 function(pelmoria_add_resource_tables target)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "" "RESOURCE_DIR" "")
 
@@ -123,13 +154,32 @@ function(pelmoria_add_resource_tables target)
     _pelmoria_resgen_target(resgen)
 
     # namespace | header | folder under resources | file suffix | data sources
-    set(tables
-        "pelmoria::res|PelmoriaRes.h|images|.png|1"
-        "pelmoria::beat|PelmoriaBeat.h|presets/beat|.xml|1"
-        "pelmoria::grind|PelmoriaGrind.h|presets/grind|.xml|1"
-        "pelmoria::mix|PelmoriaMix.h|presets/mix|.xml|1"
-        "pelmoria::pop|PelmoriaPop.h|presets/pop|.xml|1"
-        "pelmoria::shred|PelmoriaShred.h|presets/shred|.xml|1")
+    set(tables "pelmoria::res|PelmoriaRes.h|images|.png|1")
+    _pelmoria_read_styles(styles)
+    set(preset_includes "")
+    set(preset_rows "")
+
+    foreach(style IN LISTS styles)
+        string(SUBSTRING "${style}" 0 1 initial)
+        string(SUBSTRING "${style}" 1 -1 rest)
+        string(TOUPPER "${initial}" initial)
+        set(header "Pelmoria${initial}${rest}.h")
+        list(APPEND tables "pelmoria::${style}|${header}|presets/${style}|.xml|1")
+
+        file(GLOB documents LIST_DIRECTORIES false "${resource_dir}/presets/${style}/*.xml")
+        list(LENGTH documents count)
+
+        if(NOT count EQUAL "${${style}_programs}")
+            message(FATAL_ERROR "${resource_dir}/presets/${style} holds ${count} presets, but the styles table in "
+                                "source/presets/Styles.h gives the style ${${style}_programs} programs")
+        endif()
+
+        string(APPEND preset_includes "#include \"${header}\"\n")
+        string(APPEND preset_rows "    { \"${style}\", ${style}::namedResourceList, ${style}::namedResourceListSize, "
+                                  "${style}::getNamedResource, ${style}::getNamedResourceOriginalFilename },\n")
+    endforeach()
+
+    list(LENGTH styles style_count)
 
     set(sources "")
     set(stamps "")
@@ -153,18 +203,39 @@ function(pelmoria_add_resource_tables target)
     configure_file("${_PELMORIA_RESOURCES_PROJECT_DIR}/tools/resgen/PelmoriaResourceHash.h"
                    "${out_dir}/include/PelmoriaResourceHash.h" COPYONLY)
 
+    file(WRITE "${out_dir}/PelmoriaPresetTables.h.new"
+         "// The factory presets' tables in the order of the styles in source/presets/Styles.h.\n"
+         "// Written by the build (cmake/PelmoriaResources.cmake).\n\n"
+         "#pragma once\n\n"
+         "${preset_includes}\n"
+         "#include <array>\n\n"
+         "namespace pelmoria\n{\n"
+         "struct PresetTable\n{\n"
+         "    const char* name; // the style's table, as Styles.h names it\n"
+         "    const char* const* identifiers;\n"
+         "    int size;\n"
+         "    const char* (*lookup) (const char*, int&);\n"
+         "    const char* (*originalName) (const char*);\n"
+         "};\n\n"
+         "inline constexpr std::array<PresetTable, ${style_count}> presetTables { {\n"
+         "${preset_rows}"
+         "} };\n"
+         "} // namespace pelmoria\n")
+    configure_file("${out_dir}/PelmoriaPresetTables.h.new" "${out_dir}/include/PelmoriaPresetTables.h" COPYONLY)
+
     file(WRITE "${out_dir}/PelmoriaResources.h.new"
          "// All compiled-in resource tables. Written by the build (cmake/PelmoriaResources.cmake).\n\n"
          "#pragma once\n\n"
          "#include \"PelmoriaResourceHash.h\"\n"
-         "${includes}")
+         "${includes}"
+         "#include \"PelmoriaPresetTables.h\"\n")
     configure_file("${out_dir}/PelmoriaResources.h.new" "${out_dir}/include/PelmoriaResources.h" COPYONLY)
 
     # Generating in a target of its own makes every table exist before any of it compiles.
     add_custom_target(${target}_generate DEPENDS ${stamps})
 
-    add_library(${target} STATIC ${sources}
-                "${out_dir}/include/PelmoriaResources.h" "${out_dir}/include/PelmoriaResourceHash.h")
+    add_library(${target} STATIC ${sources} "${out_dir}/include/PelmoriaResources.h"
+                "${out_dir}/include/PelmoriaResourceHash.h" "${out_dir}/include/PelmoriaPresetTables.h")
     target_include_directories(${target} PUBLIC "${out_dir}/include")
     target_compile_features(${target} PUBLIC cxx_std_17)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -8,7 +8,9 @@
 # in the framework, not in ours. Every program and plug-in module is linked with the
 # sanitizer runtimes, so a fault in our code anywhere (in the modules loaded through
 # JUCE's hosting as well) stops the test that hit it. Uninstrumented sources compile with
-# the very same options as in an ordinary Release tree, so ccache serves them from there.
+# the very same options as in an ordinary Release tree, so ccache serves them from there;
+# instrumented ones with those options (a file's own, such as -mavx2, included) plus the
+# sanitizers', so the code under test is the code users run.
 
 set(PELMORIA_SANITIZERS "" CACHE STRING "Sanitizers for Pelmoria's own sources, e.g. address;undefined (empty: none)")
 
@@ -51,10 +53,24 @@ function(pelmoria_sanitize target)
         endif()
     endforeach()
 
-    if(own)
-        set_source_files_properties(${own} TARGET_DIRECTORY ${target}
-            PROPERTIES COMPILE_OPTIONS "${PELMORIA_SANITIZER_COMPILE_OPTIONS}")
-    endif()
+    # Added to what a source sets for itself (AntialiasedCurveWide.cpp's -mavx2), so that
+    # every file compiles as in a Release tree plus the sanitizers; once, should two
+    # targets of one folder share a source.
+    foreach(path IN LISTS own)
+        get_source_file_property(options "${path}" TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+
+        if(NOT options)
+            set(options "")
+        endif()
+
+        foreach(option IN LISTS PELMORIA_SANITIZER_COMPILE_OPTIONS)
+            if(NOT option IN_LIST options)
+                list(APPEND options "${option}")
+            endif()
+        endforeach()
+
+        set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${options}")
+    endforeach()
 
     get_target_property(type ${target} TYPE)
 

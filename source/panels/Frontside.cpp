@@ -21,7 +21,7 @@ constexpr const char* rangeTooltips[] {
 
 // The style buttons from left to right; the first draws from all styles.
 constexpr psets::PickGroup styleButtonGroups[] { psets::PickGroup::pulse, psets::PickGroup::shred, psets::PickGroup::chop,
-                                                 psets::PickGroup::blend, psets::PickGroup::beat,  psets::PickGroup::mix };
+                                                 psets::PickGroup::pop,   psets::PickGroup::beat,  psets::PickGroup::mix };
 
 const char* styleButtonLabel (psets::PickGroup group)
 {

@@ -2,43 +2,34 @@
 
 #include <PelmoriaResources.h>
 
-#include <array>
+#include <string_view>
 
 namespace pelmoria::psets
 {
 namespace
 {
-struct StyleTable
+// The build writes the preset tables from the styles table, in its order.
+constexpr bool tablesFollowTheStyles() noexcept
 {
-    const char* const* names;
-    int size;
-    const char* (*lookup) (const char*, int&);
-    const char* (*originalName) (const char*);
-};
+    for (size_t i = 0; i < styles.size(); ++i)
+        if (std::string_view (presetTables[i].name) != styles[i].table)
+            return false;
 
-// In the order of `styles`.
-const std::array<StyleTable, numStyles>& styleTables() noexcept
-{
-    static const std::array<StyleTable, numStyles> tables { {
-        { beat::namedResourceList,  beat::namedResourceListSize,  beat::getNamedResource,  beat::getNamedResourceOriginalFilename },
-        { grind::namedResourceList, grind::namedResourceListSize, grind::getNamedResource, grind::getNamedResourceOriginalFilename },
-        { mix::namedResourceList,   mix::namedResourceListSize,   mix::getNamedResource,   mix::getNamedResourceOriginalFilename },
-        { pop::namedResourceList,   pop::namedResourceListSize,   pop::getNamedResource,   pop::getNamedResourceOriginalFilename },
-        { shred::namedResourceList, shred::namedResourceListSize, shred::getNamedResource, shred::getNamedResourceOriginalFilename },
-    } };
-    return tables;
+    return true;
 }
 
+static_assert (presetTables.size() == styles.size() && tablesFollowTheStyles(), "one preset table for each style, in the styles' order");
+
 // Identifier of a program's document within its style table, or null.
-const char* identifierOf (int program, const StyleTable*& table) noexcept
+const char* identifierOf (int program, const PresetTable*& table) noexcept
 {
     if (! juce::isPositiveAndBelow (program, numPresets))
         return nullptr;
 
     const int style = styleOfProgram (program);
     const int entry = program - categoryStartIndexes()[(size_t) style];
-    table = &styleTables()[(size_t) style];
-    return juce::isPositiveAndBelow (entry, table->size) ? table->names[entry] : nullptr;
+    table = &presetTables[(size_t) style];
+    return juce::isPositiveAndBelow (entry, table->size) ? table->identifiers[entry] : nullptr;
 }
 } // namespace
 
@@ -75,7 +66,7 @@ juce::String styleName (int style)
 
 const char* presetDocument (int program) noexcept
 {
-    const StyleTable* table = nullptr;
+    const PresetTable* table = nullptr;
 
     if (const auto* id = identifierOf (program, table))
     {
@@ -88,7 +79,7 @@ const char* presetDocument (int program) noexcept
 
 juce::String presetName (int program)
 {
-    const StyleTable* table = nullptr;
+    const PresetTable* table = nullptr;
 
     if (const auto* id = identifierOf (program, table))
         if (const auto* file = table->originalName (id))

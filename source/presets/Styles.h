@@ -15,7 +15,7 @@ enum class PickGroup
     beat,  // EDM
     chop,  // Hip-hop
     mix,   // General EQ/Mixing
-    blend, // Pop
+    pop,   // Pop
     shred, // Rock
     pulse  // all styles
 };
@@ -33,12 +33,16 @@ struct StyleInfo
     std::array<const char*, 3> nameWords; // how preset names spell the style (a leading one is dropped)
 };
 
-/** The five styles in program order. */
+/** The five styles in program order: the one home of the styles' tables, order and
+    program counts. The build reads each row's table and numPrograms from here
+    (cmake/PelmoriaResources.cmake: the resource tables and their order, checked against
+    the preset folders), and so does tools/presets/make_presets.py, so keep one style a
+    line, written as it is. */
 inline constexpr std::array<StyleInfo, numStyles> styles { {
     { "beat",  "EDM",               "Beat",  "EDM & Similar styles",     PickGroup::beat,  0,   130, { "EDM" } },
     { "grind", "Hip-hop",           "Chop",  "Hip-hop & Similar styles", PickGroup::chop,  130, 131, { "Hip-Hop", "HipHop", "Hip Hop" } },
     { "mix",   "General EQ/Mixing", "Mix",   "General EQ/Mixing",        PickGroup::mix,   261, 118, { "EQ" } },
-    { "pop",   "Pop",               "Blend", "Pop & Similar styles",     PickGroup::blend, 379, 119, { "Pop" } },
+    { "pop",   "Pop",               "Blend", "Pop & Similar styles",     PickGroup::pop,   379, 119, { "Pop" } },
     { "shred", "Rock",              "Shred", "Rock & Similar styles",    PickGroup::shred, 498, 131, { "Rock" } },
 } };
 

@@ -87,7 +87,7 @@ TEST (Catalogue, RandomPicksStayInTheirGroup)
     juce::Random random (123);
 
     for (const auto& c : std::vector<Case> { { psets::PickGroup::beat, 0, 129 }, { psets::PickGroup::chop, 130, 260 },
-                                             { psets::PickGroup::mix, 261, 378 }, { psets::PickGroup::blend, 379, 497 },
+                                             { psets::PickGroup::mix, 261, 378 }, { psets::PickGroup::pop, 379, 497 },
                                              { psets::PickGroup::shred, 498, 628 }, { psets::PickGroup::pulse, 0, 628 } })
     {
         int lowest = 1000, highest = -1;

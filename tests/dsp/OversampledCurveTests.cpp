@@ -208,6 +208,21 @@ TEST (AntialiasedCurve, StaysBoundedForAnyInput)
     }
 }
 
+// The eight-lane curve is part of every x86-64 build (GCC or Clang), and compiled for AVX2
+// in every tree, the sanitizer trees included: the options a build adds to its sources must
+// not take the file's own -mavx2 away, or the path users run goes untested.
+TEST (AntialiasedCurve, EightLanesAreBuiltForAvx2WhereverTheyAreBuilt)
+{
+    using Build = AntialiasedCurve::EightLaneBuild;
+    const auto build = AntialiasedCurve::eightLaneBuild();
+#if defined(__x86_64__) && defined(__GNUC__)
+    EXPECT_TRUE (build == Build::avx2) << (build == Build::none ? "the eight-lane curve is not built"
+                                                                 : "AntialiasedCurveWide.cpp was compiled without -mavx2");
+#else
+    EXPECT_TRUE (build != Build::withoutAvx2) << "AntialiasedCurveWide.cpp was compiled without -mavx2";
+#endif
+}
+
 // Where the processor has the wider vectors, the curve gives the same samples to the bit
 // eight at a time as four at a time: lines within the knees, across them and beyond,
 // short and long, in blocks whose lengths are no multiple of either width.

@@ -156,7 +156,7 @@ TEST_P (HostedPlugin, IdentityAsTheHostSeesIt)
     EXPECT_EQ (d.manufacturerName, "Tessaron");
     if (d.pluginFormatName == "VST3") // JUCE's LV2 host does not read the release
     {
-        EXPECT_EQ (d.version, "1.0.5");
+        EXPECT_EQ (d.version, PELMORIA_TEST_VERSION);
     }
     EXPECT_FALSE (d.isInstrument);
     EXPECT_EQ (plugin->getName(), "Pelmoria");

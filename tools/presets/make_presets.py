@@ -4,8 +4,10 @@
 Usage:  python3 tools/presets/make_presets.py
 
 Every document is written into resources/presets/<table>/<name>.xml for the
-five style tables beat, grind, mix, pop and shred.  The output depends on
-nothing but this file: running it twice gives byte-identical documents.
+five style tables beat, grind, mix, pop and shred.  The tables, their order
+and their program counts are read from the plug-in's own style table
+(source/presets/Styles.h); the output depends on nothing but that table and
+this file: running it twice gives byte-identical documents.
 
 Two document layouts are produced (see tools/presets/README.md):
 
@@ -24,6 +26,7 @@ it never depends on Python's per-process string hashing.
 import math
 import os
 import random
+import re
 import sys
 import xml.etree.ElementTree as ET
 import zlib
@@ -42,10 +45,28 @@ BAND_MIN = -30.0   # deepest value written (the plug-in clamps to -16 on load)
 BAND_MAX = 5.3     # highest value written
 DRIVE_MAX = 2.5
 
-TABLES = ["beat", "grind", "mix", "pop", "shred"]
-TABLE_COUNTS = {"beat": 130, "grind": 131, "mix": 118, "pop": 119, "shred": 131}
-TABLE_STARTS = {"beat": 0, "grind": 130, "mix": 261, "pop": 379, "shred": 498}
-TOTAL = 629
+STYLES_HEADER = os.path.join(REPO, "source", "presets", "Styles.h")
+
+
+def read_styles(path=STYLES_HEADER):
+    """The style tables in program order, with their first program and program count,
+    and the number of programs, as the plug-in's style table in Styles.h gives them (the
+    build reads the same table, one style a line)."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    rows = re.findall(r'^ *\{ *"([a-z]+)", *"[^"]*", *"[^"]*", *"[^"]*", *'
+                      r'PickGroup::[a-z]+, *([0-9]+), *([0-9]+),', text, re.M)
+    declared = re.search(r"numStyles = ([0-9]+);", text)
+    total = re.search(r"numPresets = ([0-9]+);", text)
+    if not rows or not declared or not total or len(rows) != int(declared.group(1)):
+        sys.exit("%s: cannot read the styles table (one style a line, as "
+                 "{ \"table\", \"Name\", \"Label\", \"Tooltip\", PickGroup::x, first, count, ... })" % path)
+    tables = [r[0] for r in rows]
+    return (tables, {r[0]: int(r[2]) for r in rows}, {r[0]: int(r[1]) for r in rows},
+            int(total.group(1)))
+
+
+TABLES, TABLE_COUNTS, TABLE_STARTS, TOTAL = read_styles()
 
 
 # ---------------------------------------------------------------------------
@@ -860,6 +881,7 @@ def check_family_smoothness(entries, written):
 
 
 def main():
+    assert sorted(CATALOGUE) == sorted(TABLES), ("the catalogue's tables are not those of Styles.h", sorted(CATALOGUE))
     entries = {t: expand(t) for t in TABLES}
     check_catalogue(entries)
 

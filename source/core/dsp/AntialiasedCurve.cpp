@@ -24,6 +24,7 @@ constexpr bool eightLanesAvailable = false;
 
 #if PELMORIA_WIDE_CURVE
 void processCurveEightLanes (float* samples, int n, AntialiasedCurve::History& history) noexcept;
+bool curveEightLanesBuiltForAvx2() noexcept;
 #endif
 
 AntialiasedCurve::Point AntialiasedCurve::pointAt (float u) noexcept
@@ -52,6 +53,15 @@ void AntialiasedCurve::reset() noexcept
 bool AntialiasedCurve::hasWidth (int lanes) noexcept
 {
     return lanes == 4 || (lanes == 8 && eightLanesAvailable);
+}
+
+AntialiasedCurve::EightLaneBuild AntialiasedCurve::eightLaneBuild() noexcept
+{
+#if PELMORIA_WIDE_CURVE
+    return curveEightLanesBuiltForAvx2() ? EightLaneBuild::avx2 : EightLaneBuild::withoutAvx2;
+#else
+    return EightLaneBuild::none;
+#endif
 }
 
 void AntialiasedCurve::process (float* samples, int n) noexcept

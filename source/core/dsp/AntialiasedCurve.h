@@ -45,6 +45,18 @@ public:
     /** Whether `process` can work `lanes` samples at a time here (4 always; 8 with AVX2). */
     static bool hasWidth (int lanes) noexcept;
 
+    /** How this build holds the eight-lane code: not at all (not x86-64), or compiled for
+        AVX2 as it must be to be worth choosing; `withoutAvx2` is a build fault (its
+        compile options lost -mavx2), which gives the same samples, only slower. */
+    enum class EightLaneBuild
+    {
+        none,
+        avx2,
+        withoutAvx2
+    };
+
+    static EightLaneBuild eightLaneBuild() noexcept;
+
     /** The curve's mean over [u0, u1] (its value at u0 when they are equal), the steps
         included as they fall on the line. */
     static float mean (float u0, float u1) noexcept;

@@ -30,7 +30,7 @@ struct EditorFixture
     {
         processor.setPlayConfigDetails (2, 2, 48000.0, 512);
         processor.prepareToPlay (48000.0, 512);
-        processor.state.getParameter (pelmoria::ids::turboEnabled)->setValueNotifyingHost (1.0f);
+        processor.getParameterState().getParameter (pelmoria::ids::turboEnabled)->setValueNotifyingHost (1.0f);
         editor.reset (static_cast<pelmoria::Editor*> (processor.createEditorIfNeeded()));
         visualizer = editor->getVisualizer();
 

@@ -19,7 +19,7 @@ float alternatingLevel (int band) { return band % 2 == 0 ? 6.0f : -6.0f; }
 
 void setParameter (pelmoria::Processor& p, const juce::String& id, float value)
 {
-    auto* param = p.state.getParameter (id);
+    auto* param = p.getParameterState().getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
@@ -63,7 +63,7 @@ void processor (benchmark::State& state, Setup setup)
 
     std::vector<juce::RangedAudioParameter*> bandLevels;
     for (int b = 0; b < 24; ++b)
-        bandLevels.push_back (p.state.getParameter (pelmoria::ids::bandLevel (b)));
+        bandLevels.push_back (p.getParameterState().getParameter (pelmoria::ids::bandLevel (b)));
 
     int block = 0;
 
@@ -87,10 +87,10 @@ void processor (benchmark::State& state, Setup setup)
             // The block as processBlock ran it before the stereo modes, the output level,
             // the bypass and the level feed: capture, bands, turbo, spectrum feed.
             const juce::ScopedNoDenormals noDenormals;
-            p.blendCapture.push (buffer);
+            p.getBlendCapture().push (buffer);
             p.processBands (buffer);
             p.processTurbo (buffer, false);
-            p.vizData->pushSamples (buffer.getReadPointer (0), buffer.getNumSamples());
+            p.getVizData().pushSamples (buffer.getReadPointer (0), buffer.getNumSamples());
             midi.clear();
         }
         else if (setup == Setup::activeWithoutFeed)

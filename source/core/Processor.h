@@ -146,42 +146,62 @@ public:
         `refreshParameterBindings`. The destructor does this first. */
     void forgetParameterBindings() noexcept;
 
+    /** The parameter tree: the editor's controls bind to its values, settings documents
+        are read from it and installed into it. */
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept { return state; }
+    const juce::AudioProcessorValueTreeState& getParameterState() const noexcept { return state; }
+
+    /** The parameter tree's undo history. */
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+
+    /** The A/B compare slots; the live one is what the parameters hold. */
+    CompareSlots& getCompareSlots() noexcept { return compare; }
+
+    /** The program cache and current program, and program changes from any thread. */
+    ProgramSwitcher& getPrograms() noexcept { return programs; }
+
+    /** The spectrum feed of the processed first channel, for the editor's visualiser. */
+    VizData& getVizData() noexcept { return *vizData; }
+
+    /** Blend to a reference: the session, and the capture of what the plug-in hears
+        (before the bands) that feeds it while it listens. */
+    BlendSession& getBlendSession() noexcept { return blendSession; }
+    InputCapture& getBlendCapture() noexcept { return blendCapture; }
+
 private:
     // Declared in this order on purpose: the parameter tree's layout binds the turbo stage
     // and fills the parameter bindings, so they exist before it.
-    /** The band stage. */
     FilterBank filterBank;
     TurboState turbo;
 
-    /** Stereo mode split and recombination, output level and bypass around the bands. */
+    // Stereo mode split and recombination, output level and bypass around the bands.
     MixingStage mixing;
 
-    /** The auto gain for the bands' current response. */
+    // The auto gain for the bands' current response.
     AutoGain autoGain { filterBank };
 
-    /** Peak levels of what comes in and of what goes out, for the editor's level lights. */
+    // Peak levels of what comes in and of what goes out, for the editor's level lights.
     LevelMeter inputLevel, outputLevel;
 
     std::array<std::atomic<BandLevelParameter*>, numBands> bandParameters {};
     std::array<std::atomic<TheDialParameter*>, numFrequencyRanges> dialParameters {};
     std::atomic<float>* turboEnabledValue = nullptr;
 
-public:
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState state;
 
-    /** The A/B compare slots; the live one is what the parameters hold. */
+    // The A/B compare slots; the live one is what the parameters hold.
     CompareSlots compare { state, undoManager };
 
-    /** The program cache and current program, and program changes from any thread. */
+    // The program cache and current program, and program changes from any thread.
     ProgramSwitcher programs { state, numPrograms, psets::presetDocument,
                                [this] (const juce::ValueTree& tree) { settings::apply (*this, tree); } };
 
-    /** The spectrum feed of the processed first channel, for the editor's visualiser. */
+    // The spectrum feed of the processed first channel, for the editor's visualiser.
     std::unique_ptr<VizData> vizData;
 
-    /** Blend to a reference: what the plug-in hears (before the bands) goes to the
-        session's analysis while it listens. */
+    // Blend to a reference: what the plug-in hears (before the bands) goes to the
+    // session's analysis while it listens.
     InputCapture blendCapture;
     BlendSession blendSession { blendCapture };
 

@@ -74,10 +74,10 @@ void apply (Processor& processor, const juce::ValueTree& tree)
 
     // Values set by a host are written into the tree lazily; write them now, so the tree
     // being replaced (a cached program) keeps its edits.
-    processor.state.copyState();
+    processor.getParameterState().copyState();
     addCurrentValues (processor, newState);
 
-    processor.state.replaceState (newState);
+    processor.getParameterState().replaceState (newState);
     processor.refreshParameterBindings();
     processor.stateWasReplaced();
 }
@@ -90,15 +90,15 @@ bool install (Processor& processor, juce::XmlElement& document, int program, Slo
     if (! tree.isValid())
         return false;
 
-    addMixingDefaults (processor.state, tree);
+    addMixingDefaults (processor.getParameterState(), tree);
 
     if (slots.other.isValid())
-        addMixingDefaults (processor.state, slots.other);
+        addMixingDefaults (processor.getParameterState(), slots.other);
 
-    processor.programs.replaceState (program, [&]
+    processor.getPrograms().replaceState (program, [&]
     {
         if (slots.present || whenAbsent == SlotsAbsent::reset)
-            processor.compare.restore (slots);
+            processor.getCompareSlots().restore (slots);
 
         apply (processor, tree);
     });
@@ -121,12 +121,12 @@ ReadResult read (const void* data, size_t sizeInBytes, juce::AudioProcessorValue
 
 juce::String saveToFile (Processor& processor, const juce::File& file)
 {
-    const auto document = createDocument (processor.state);
+    const auto document = createDocument (processor.getParameterState());
 
     if (document == nullptr)
         return "the settings could not be written as XML";
 
-    processor.compare.addTo (*document);
+    processor.getCompareSlots().addTo (*document);
 
     // Written beside the target and moved over it, so a failed write never leaves a
     // damaged file under the chosen name.
@@ -143,7 +143,7 @@ juce::String saveToFile (Processor& processor, const juce::File& file)
 
 juce::String loadFromFile (Processor& processor, const juce::File& file)
 {
-    const auto isParameter = [&processor] (const juce::String& id) { return processor.state.getParameter (id) != nullptr; };
+    const auto isParameter = [&processor] (const juce::String& id) { return processor.getParameterState().getParameter (id) != nullptr; };
     auto result = readFile (file, isParameter);
 
     if (result.document == nullptr)

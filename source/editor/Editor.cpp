@@ -23,7 +23,7 @@ Editor::Editor (Processor& p)
     setLookAndFeel (&style.getObject());
     setOpaque (true);
 
-    visualizer = std::make_unique<BlenderVisualizer> (processor.vizData.get());
+    visualizer = std::make_unique<BlenderVisualizer> (&processor.getVizData());
     visualizer->setSize (200, 200);
     responseCurve = std::make_unique<ResponseCurve> (processor, *visualizer);
 
@@ -74,7 +74,7 @@ Editor::Editor (Processor& p)
     updateResponseVisibility();
 
     // A blend started in an earlier editor goes on in the processor: follow it.
-    if (processor.blendSession.getStatus().isActive())
+    if (processor.getBlendSession().getStatus().isActive())
         startTimerHz (4);
 }
 
@@ -313,8 +313,8 @@ void Editor::beginUserAction()
 {
     // Values a host has set reach the tree lazily: take them in first, so they are not
     // counted as part of the user's new step.
-    processor.state.copyState();
-    processor.undoManager.beginNewTransaction();
+    processor.getParameterState().copyState();
+    processor.getUndoManager().beginNewTransaction();
 }
 
 //==============================================================================

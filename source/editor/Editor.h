@@ -177,7 +177,7 @@ private:
     Processor& processor;
     std::unique_ptr<PluginView> view;
     juce::TextButton viewToggleButton;
-    CompareLamp compareLamp { [this] { return processor.compare.liveSlot(); } };
+    CompareLamp compareLamp { [this] { return processor.getCompareSlots().liveSlot(); } };
     std::unique_ptr<BlenderVisualizer> visualizer;
     std::unique_ptr<ResponseCurve> responseCurve;
     UserSettings userSettings = UserSettings::load();

@@ -43,13 +43,13 @@ juce::String blendStatusLine (const BlendSession::Status& blend)
 
 void Editor::switchCompareSlot (int slot)
 {
-    const auto target = slot < 0 ? 1 - processor.compare.liveSlot() : slot;
+    const auto target = slot < 0 ? 1 - processor.getCompareSlots().liveSlot() : slot;
 
-    if (target == processor.compare.liveSlot())
+    if (target == processor.getCompareSlots().liveSlot())
         return;
 
     beginUserAction();
-    processor.compare.makeLive (target);
+    processor.getCompareSlots().makeLive (target);
 
     if (visualizer != nullptr)
         visualizer->triggerPulse ("Settings " + CompareSlots::letter (target));
@@ -58,7 +58,7 @@ void Editor::switchCompareSlot (int slot)
 void Editor::copyCompareSlot (int from, int to)
 {
     beginUserAction();
-    processor.compare.copy (from, to);
+    processor.getCompareSlots().copy (from, to);
     noticeBanner.show ("Copied settings " + CompareSlots::letter (from) + " to " + CompareSlots::letter (to) + ".",
                        NoticeBanner::Kind::info);
 }
@@ -81,7 +81,7 @@ void Editor::resetToDefaults()
     }
 
     // The tree takes host-set values in lazily; take them in now, into this undo step.
-    processor.state.copyState();
+    processor.getParameterState().copyState();
 }
 
 //==============================================================================
@@ -167,14 +167,14 @@ void Editor::chooseReferenceAndStartBlend()
 
 void Editor::startBlend (const juce::Array<juce::File>& references)
 {
-    processor.blendSession.start (references, processor.getSampleRate());
+    processor.getBlendSession().start (references, processor.getSampleRate());
     timerCallback();
     startTimerHz (4);
 }
 
 void Editor::applyBlend()
 {
-    const auto fit = processor.blendSession.fit();
+    const auto fit = processor.getBlendSession().fit();
 
     if (! fit.succeeded())
     {
@@ -186,7 +186,7 @@ void Editor::applyBlend()
 
     for (int k = 0; k < Processor::numBands; ++k)
     {
-        if (auto* parameter = processor.state.getParameter (ids::bandLevel (k)))
+        if (auto* parameter = processor.getParameterState().getParameter (ids::bandLevel (k)))
         {
             parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (fit.levels[(size_t) k]));
@@ -195,7 +195,7 @@ void Editor::applyBlend()
     }
 
     // The tree takes host-set values in lazily; take them in now, into this undo step.
-    processor.state.copyState();
+    processor.getParameterState().copyState();
     cancelBlend();
 
     if (visualizer != nullptr)
@@ -204,7 +204,7 @@ void Editor::applyBlend()
 
 void Editor::cancelBlend()
 {
-    processor.blendSession.cancel();
+    processor.getBlendSession().cancel();
     stopTimer();
 
     if (visualizer != nullptr)
@@ -213,12 +213,12 @@ void Editor::cancelBlend()
 
 void Editor::timerCallback()
 {
-    const auto blend = processor.blendSession.getStatus();
+    const auto blend = processor.getBlendSession().getStatus();
 
     if (blend.stage == BlendSession::Stage::failed)
     {
         noticeBanner.show ("Could not blend to the reference: " + blend.problem + ".", NoticeBanner::Kind::error);
-        processor.blendSession.cancel();
+        processor.getBlendSession().cancel();
         stopTimer();
     }
     else if (blend.stage == BlendSession::Stage::idle)

@@ -33,13 +33,13 @@ bool Editor::keyPressed (const juce::KeyPress& key)
     const auto setSelector = [this] (int range)
     {
         beginUserAction();
-        processor.state.getParameterAsValue (ids::dialSelector) = range;
+        processor.getParameterState().getParameterAsValue (ids::dialSelector) = range;
     };
 
     const auto nudgeRange = [this] (float delta)
     {
-        const auto selector = (int) processor.state.getParameterAsValue (ids::dialSelector).getValue();
-        auto* parameter = processor.state.getParameter (rangeDialId (selector));
+        const auto selector = (int) processor.getParameterState().getParameterAsValue (ids::dialSelector).getValue();
+        auto* parameter = processor.getParameterState().getParameter (rangeDialId (selector));
 
         if (parameter == nullptr)
             return;
@@ -66,7 +66,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
     if (code == 't')
     {
         beginUserAction();
-        auto enabled = processor.state.getParameterAsValue (ids::turboEnabled);
+        auto enabled = processor.getParameterState().getParameterAsValue (ids::turboEnabled);
         enabled = ! (bool) enabled.getValue();
         return true;
     }
@@ -74,7 +74,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
     if (code == 'g' || code == 'G')
     {
         beginUserAction();
-        auto autoGain = processor.state.getParameterAsValue (ids::autoGain);
+        auto autoGain = processor.getParameterState().getParameterAsValue (ids::autoGain);
         autoGain = ! (bool) autoGain.getValue();
         return true;
     }
@@ -82,7 +82,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
     if (code == 'm' || code == 'M')
     {
         beginUserAction();
-        auto mode = processor.state.getParameterAsValue (ids::stereoMode);
+        auto mode = processor.getParameterState().getParameterAsValue (ids::stereoMode);
         mode = ((int) mode.getValue() + 1) % numStereoModes;
         return true;
     }
@@ -101,7 +101,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
 
     if (code == 'z' || code == 'Z')
     {
-        processor.undoManager.undo();
+        processor.getUndoManager().undo();
         return true;
     }
 
@@ -122,7 +122,7 @@ juce::PopupMenu Editor::buildContextMenu()
     presets.addItem (previousPresetItem, "Previous Preset");
     presets.addItem (nextPresetItem, "Next Preset");
     presets.addSeparator();
-    const auto blend = processor.blendSession.getStatus();
+    const auto blend = processor.getBlendSession().getStatus();
     presets.addItem (blendItem, juce::String::fromUTF8 ("Blend to Reference\xe2\x80\xa6"));
     presets.addItem (applyBlendItem, "Apply Blend", blend.canApply());
     presets.addItem (cancelBlendItem, "Cancel Blend", blend.isActive());
@@ -145,7 +145,7 @@ juce::PopupMenu Editor::buildContextMenu()
 
     juce::PopupMenu compareMenu;
     compareMenu.setLookAndFeel (&style.getObject());
-    const auto live = processor.compare.liveSlot();
+    const auto live = processor.getCompareSlots().liveSlot();
     compareMenu.addItem (compareAItem, "A", true, live == 0);
     compareMenu.addItem (compareBItem, "B", true, live == 1);
     compareMenu.addSeparator();
@@ -159,7 +159,7 @@ juce::PopupMenu Editor::buildContextMenu()
     menu.addSubMenu ("Compare", compareMenu);
     menu.addSeparator();
     menu.addItem (undoItem, "Undo");
-    menu.addItem (redoItem, "Redo", processor.undoManager.canRedo());
+    menu.addItem (redoItem, "Redo", processor.getUndoManager().canRedo());
     return menu;
 }
 
@@ -201,8 +201,8 @@ void Editor::handleMenuResult (int result)
         case cancelBlendItem:    cancelBlend(); break;
         case toggleViewItem: toggleView(); break;
         case showResponseCurveItem: setResponseCurveShown (! userSettings.showResponseCurve); break;
-        case undoItem:       processor.undoManager.undo(); break;
-        case redoItem:       processor.undoManager.redo(); break;
+        case undoItem:       processor.getUndoManager().undo(); break;
+        case redoItem:       processor.getUndoManager().redo(); break;
         default:             break;
     }
 }

@@ -51,8 +51,8 @@ void referIfDifferent (juce::Value& value, const juce::Value& source)
 
 void PluginView::rebindToState()
 {
-    referIfDifferent (turboMirror.enabled, processor.state.getParameterAsValue (ids::turboEnabled));
-    referIfDifferent (turboMirror.drive, processor.state.getParameterAsValue (ids::turboDrive));
+    referIfDifferent (turboMirror.enabled, processor.getParameterState().getParameterAsValue (ids::turboEnabled));
+    referIfDifferent (turboMirror.drive, processor.getParameterState().getParameterAsValue (ids::turboDrive));
     turboMirror.sync();
 }
 

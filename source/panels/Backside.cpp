@@ -112,7 +112,7 @@ void Backside::buildMixingControls()
     stereoModeKnob->onDoubleClick = [this] { bindings.resetToDefault (*stereoModeKnob); };
 
     // The selector's caption names the mode it stands on.
-    if (auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (processor.state.getParameter (ids::stereoMode)))
+    if (auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (processor.getParameterState().getParameter (ids::stereoMode)))
     {
         const auto names = parameter->choices;
         stereoModeKnob->textFromValueFunction = [names] (double v) { return names[juce::jlimit (0, names.size() - 1, juce::roundToInt (v))]; };

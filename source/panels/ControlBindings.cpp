@@ -22,7 +22,7 @@ ControlBindings::Binding& ControlBindings::bindingFor (Control& control, const j
     bindings.erase (std::remove_if (bindings.begin(), bindings.end(), [] (const auto& b) { return b->control == nullptr; }),
                     bindings.end());
 
-    auto* parameter = host.getProcessor().state.getParameter (parameterId);
+    auto* parameter = host.getProcessor().getParameterState().getParameter (parameterId);
 
     for (auto& b : bindings)
     {
@@ -60,13 +60,13 @@ ControlBindings::Binding& ControlBindings::bindingFor (Control& control, const j
 void ControlBindings::bind (juce::Slider& slider, const juce::String& parameterId)
 {
     bindingFor (slider, parameterId);
-    referIfDifferent (slider.getValueObject(), host.getProcessor().state.getParameterAsValue (parameterId));
+    referIfDifferent (slider.getValueObject(), host.getProcessor().getParameterState().getParameterAsValue (parameterId));
 }
 
 void ControlBindings::bind (juce::Button& button, const juce::String& parameterId)
 {
     bindingFor (button, parameterId);
-    referIfDifferent (button.getToggleStateValue(), host.getProcessor().state.getParameterAsValue (parameterId));
+    referIfDifferent (button.getToggleStateValue(), host.getProcessor().getParameterState().getParameterAsValue (parameterId));
 }
 
 void ControlBindings::bindGestureOnly (juce::Button& button, const juce::String& parameterId)
@@ -81,7 +81,7 @@ void ControlBindings::resetToDefault (juce::Component& control)
         if (b->control.getComponent() != &control)
             continue;
 
-        auto* parameter = host.getProcessor().state.getParameter (b->parameterId);
+        auto* parameter = host.getProcessor().getParameterState().getParameter (b->parameterId);
 
         if (parameter == nullptr)
             return;
@@ -92,7 +92,7 @@ void ControlBindings::resetToDefault (juce::Component& control)
         if (auto* slider = dynamic_cast<juce::Slider*> (&control))
             slider->setValue (value, juce::sendNotificationAsync);
         else
-            host.getProcessor().state.getParameterAsValue (b->parameterId).setValue (value);
+            host.getProcessor().getParameterState().getParameterAsValue (b->parameterId).setValue (value);
 
         b->gesture->end();
         return;
@@ -159,7 +159,7 @@ ControlBindings::CaptionWatcher::~CaptionWatcher()
 
 void ControlBindings::CaptionWatcher::show()
 {
-    if (const auto* parameter = owner.host.getProcessor().state.getParameter (parameterId))
+    if (const auto* parameter = owner.host.getProcessor().getParameterState().getParameter (parameterId))
         if (const auto caption = captionFor (*parameter); caption.isNotEmpty())
             owner.host.showControlValue (caption, pressed);
 }

@@ -70,7 +70,7 @@ void Frontside::Dial::mouseDown (const juce::MouseEvent& event)
 //==============================================================================
 Frontside::Frontside (ViewHost& h) : PluginView (h)
 {
-    auto& state = processor.state;
+    auto& state = processor.getParameterState();
 
     if (auto* selector = dynamic_cast<juce::AudioParameterInt*> (state.getParameter (ids::dialSelector)))
     {
@@ -159,8 +159,8 @@ void Frontside::pollChanges()
 
 void Frontside::updateMixingEngraving()
 {
-    const auto* mode = processor.state.getRawParameterValue (ids::stereoMode);
-    const auto* output = processor.state.getRawParameterValue (ids::outputGain);
+    const auto* mode = processor.getParameterState().getRawParameterValue (ids::stereoMode);
+    const auto* output = processor.getParameterState().getRawParameterValue (ids::outputGain);
     mixingEngraving.setState (mode != nullptr ? juce::roundToInt (mode->load()) : 0, output != nullptr ? output->load() : 0.0f);
 }
 
@@ -270,7 +270,7 @@ void Frontside::rebindToState()
     for (int i = 0; i < numFrequencyRanges && lowsButton != nullptr; ++i)
         getRangeButton (i).relisten();
 
-    referIfDifferent (dialSelection, processor.state.getParameterAsValue (ids::dialSelector));
+    referIfDifferent (dialSelection, processor.getParameterState().getParameterAsValue (ids::dialSelector));
     bindControls();
 }
 

@@ -55,13 +55,13 @@ TEST (AudioThread, ProcessingAndAutomationDoNotAllocate)
 
     std::vector<juce::AudioProcessorParameter*> params;
     for (int i = 0; i < 24; ++i)
-        params.push_back (p->state.getParameter (ids::bandLevel (i)));
+        params.push_back (p->getParameterState().getParameter (ids::bandLevel (i)));
     for (const char* id : { "lows", "mids", "highs", "turbo-enabled", "turbo-drive", "the-dial-selector",
                             "output-gain", "auto-gain", "stereo-mode", "bypass" })
-        params.push_back (p->state.getParameter (id));
+        params.push_back (p->getParameterState().getParameter (id));
 
     // A blend listening: the input goes to its capture on the counted path too.
-    p->blendCapture.arm (true);
+    p->getBlendCapture().arm (true);
 
     // Warm up once, so lazily built framework state is in place.
     p->processBlock (buffer, midi);
@@ -81,9 +81,9 @@ TEST (AudioThread, ProcessingAndAutomationDoNotAllocate)
     }
 
     EXPECT_EQ (allocationCount.load(), 0);
-    EXPECT_TRUE (p->vizData->isFrameWaiting()) << "the spectrum feed was fed on the counted path";
+    EXPECT_TRUE (p->getVizData().isFrameWaiting()) << "the spectrum feed was fed on the counted path";
     std::vector<float> captured (1024);
-    EXPECT_EQ (p->blendCapture.pull (captured.data(), 1024), 1024) << "the blend capture was fed on the counted path";
+    EXPECT_EQ (p->getBlendCapture().pull (captured.data(), 1024), 1024) << "the blend capture was fed on the counted path";
 }
 
 TEST (AudioThread, CounterSeesAllocations)
@@ -109,7 +109,7 @@ TEST (AudioThread, ProgramChangeOffTheMessageThreadDoesNotAllocate)
         p->processBlock (buffer, midi);
 
         // The change arrives while this thread processes a block.
-        const ProgramSwitcher::AudioBlock inBlock { p->programs };
+        const ProgramSwitcher::AudioBlock inBlock { p->getPrograms() };
         const CountAllocations counting;
         p->setCurrentProgram (test::highPassProgram);
         p->setCurrentProgram (test::sweepProgram);

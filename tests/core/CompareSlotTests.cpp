@@ -32,7 +32,7 @@ void restoreText (Processor& p, const juce::String& text)
 void setUpBoth (Processor& p)
 {
     setParameter (p, ids::bandLevel (0), 6.0f);
-    p.compare.makeLive (1);
+    p.getCompareSlots().makeLive (1);
     setParameter (p, ids::bandLevel (0), -4.0f);
     setParameter (p, ids::turboEnabled, 1.0f);
 }
@@ -41,26 +41,26 @@ void setUpBoth (Processor& p)
 TEST (CompareSlots, SwitchingBringsEachSlotBack)
 {
     Processor p;
-    EXPECT_EQ (p.compare.liveSlot(), 0);
+    EXPECT_EQ (p.getCompareSlots().liveSlot(), 0);
 
     // B starts as a copy of A.
     setParameter (p, ids::bandLevel (0), 6.0f);
-    p.compare.makeLive (1);
-    EXPECT_EQ (p.compare.liveSlot(), 1);
+    p.getCompareSlots().makeLive (1);
+    EXPECT_EQ (p.getCompareSlots().liveSlot(), 1);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), 6.0f);
 
     setParameter (p, ids::bandLevel (0), -4.0f);
     setParameter (p, ids::turboEnabled, 1.0f);
-    p.compare.makeLive (0);
+    p.getCompareSlots().makeLive (0);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), 6.0f);
     EXPECT_FLOAT_EQ (plainValue (p, ids::turboEnabled), 0.0f);
 
-    p.compare.toggle();
-    EXPECT_EQ (p.compare.liveSlot(), 1);
+    p.getCompareSlots().toggle();
+    EXPECT_EQ (p.getCompareSlots().liveSlot(), 1);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), -4.0f);
     EXPECT_FLOAT_EQ (plainValue (p, ids::turboEnabled), 1.0f);
 
-    p.compare.makeLive (1); // already live: nothing happens
+    p.getCompareSlots().makeLive (1); // already live: nothing happens
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), -4.0f);
 }
 
@@ -69,15 +69,15 @@ TEST (CompareSlots, CopyingEitherWay)
     {
         Processor p;
         setUpBoth (p);                       // B live
-        p.compare.copy (1, 0);               // B to A: A now holds B's values
-        p.compare.makeLive (0);
+        p.getCompareSlots().copy (1, 0);               // B to A: A now holds B's values
+        p.getCompareSlots().makeLive (0);
         EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), -4.0f);
     }
     {
         Processor p;
         setUpBoth (p);
-        p.compare.copy (0, 1);               // A to B: the live B takes A's values
-        EXPECT_EQ (p.compare.liveSlot(), 1);
+        p.getCompareSlots().copy (0, 1);               // A to B: the live B takes A's values
+        EXPECT_EQ (p.getCompareSlots().liveSlot(), 1);
         EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), 6.0f);
         EXPECT_FLOAT_EQ (plainValue (p, ids::turboEnabled), 0.0f);
     }
@@ -87,25 +87,25 @@ TEST (CompareSlots, ASwitchIsOneUndoStep)
 {
     Processor p;
     setUpBoth (p);
-    p.state.copyState();
-    p.undoManager.beginNewTransaction();
+    p.getParameterState().copyState();
+    p.getUndoManager().beginNewTransaction();
 
-    p.compare.makeLive (0);
+    p.getCompareSlots().makeLive (0);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), 6.0f);
 
-    ASSERT_TRUE (p.undoManager.undo());
-    EXPECT_EQ (p.compare.liveSlot(), 1);
+    ASSERT_TRUE (p.getUndoManager().undo());
+    EXPECT_EQ (p.getCompareSlots().liveSlot(), 1);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), -4.0f);
     EXPECT_FLOAT_EQ (plainValue (p, ids::turboEnabled), 1.0f);
 
     // And the slot that was left is still there to switch to.
-    p.undoManager.beginNewTransaction();
-    p.compare.makeLive (0);
+    p.getUndoManager().beginNewTransaction();
+    p.getCompareSlots().makeLive (0);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), 6.0f);
 
-    ASSERT_TRUE (p.undoManager.undo());
-    ASSERT_TRUE (p.undoManager.redo());
-    EXPECT_EQ (p.compare.liveSlot(), 0);
+    ASSERT_TRUE (p.getUndoManager().undo());
+    ASSERT_TRUE (p.getUndoManager().redo());
+    EXPECT_EQ (p.getCompareSlots().liveSlot(), 0);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), 6.0f);
 }
 
@@ -118,10 +118,10 @@ TEST (CompareSlots, BothSlotsTravelWithTheState)
 
     Processor restored;
     restoreState (restored, saved);
-    EXPECT_EQ (restored.compare.liveSlot(), 1);
+    EXPECT_EQ (restored.getCompareSlots().liveSlot(), 1);
     EXPECT_FLOAT_EQ (plainValue (restored, ids::bandLevel (0)), -4.0f);
 
-    restored.compare.makeLive (0);
+    restored.getCompareSlots().makeLive (0);
     EXPECT_FLOAT_EQ (plainValue (restored, ids::bandLevel (0)), 6.0f);
     EXPECT_FLOAT_EQ (plainValue (restored, ids::turboEnabled), 0.0f);
 }
@@ -132,9 +132,9 @@ TEST (CompareSlots, AnOlderStateLoadsAsBeforeWithBACopy)
     setUpBoth (p);
     restoreText (p, "<Pelmoria><PARAM id=\"band-level-01\" value=\"3\"/></Pelmoria>");
 
-    EXPECT_EQ (p.compare.liveSlot(), 0);
+    EXPECT_EQ (p.getCompareSlots().liveSlot(), 0);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), 3.0f);
-    p.compare.makeLive (1);
+    p.getCompareSlots().makeLive (1);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), 3.0f) << "B is a copy of the live values";
 }
 
@@ -157,7 +157,7 @@ TEST (CompareSlots, DamagedSlotDataIsRefusedWhole)
         const auto before = saveState (p);
         restoreText (p, text);
         EXPECT_EQ (saveState (p), before) << "nothing changed";
-        EXPECT_EQ (p.compare.liveSlot(), 1);
+        EXPECT_EQ (p.getCompareSlots().liveSlot(), 1);
     }
 }
 
@@ -166,11 +166,11 @@ TEST (CompareSlots, AProgramChangeChangesTheLiveSlotOnly)
     Processor p;
     setUpBoth (p);
     p.setCurrentProgram (test::highPassProgram);
-    EXPECT_EQ (p.compare.liveSlot(), 1);
+    EXPECT_EQ (p.getCompareSlots().liveSlot(), 1);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), -16.0f);
 
-    p.compare.makeLive (0);
+    p.getCompareSlots().makeLive (0);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), 6.0f);
-    p.compare.makeLive (1);
+    p.getCompareSlots().makeLive (1);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), -16.0f);
 }

@@ -464,16 +464,16 @@ TEST (Mixing, CompareSlotsCarryTheFour)
     Processor p;
     setParameter (p, ids::outputGain, -3.0f);
     setParameter (p, ids::stereoMode, 3.0f);
-    p.compare.makeLive (1);
+    p.getCompareSlots().makeLive (1);
     setParameter (p, ids::outputGain, 5.0f);
     setParameter (p, ids::autoGain, 1.0f);
 
-    p.compare.makeLive (0);
+    p.getCompareSlots().makeLive (0);
     EXPECT_FLOAT_EQ (plainValue (p, ids::outputGain), -3.0f);
     EXPECT_FLOAT_EQ (plainValue (p, ids::autoGain), 0.0f);
     EXPECT_FLOAT_EQ (plainValue (p, ids::stereoMode), 3.0f);
 
-    p.compare.makeLive (1);
+    p.getCompareSlots().makeLive (1);
     EXPECT_FLOAT_EQ (plainValue (p, ids::outputGain), 5.0f);
     EXPECT_FLOAT_EQ (plainValue (p, ids::autoGain), 1.0f);
 }
@@ -510,11 +510,11 @@ TEST (Mixing, StateFromBeforeLoadsWithTheFourAtDefaults)
 
     // The old B slot brings its band, and the four at their defaults too.
     setParameter (p, ids::outputGain, -2.0f);
-    p.compare.makeLive (1);
+    p.getCompareSlots().makeLive (1);
     EXPECT_FLOAT_EQ (plainValue (p, ids::bandLevel (0)), 3.0f);
     EXPECT_FLOAT_EQ (plainValue (p, ids::outputGain), 0.0f);
 
-    p.compare.makeLive (0);
+    p.getCompareSlots().makeLive (0);
     EXPECT_FLOAT_EQ (plainValue (p, ids::outputGain), -2.0f);
 }
 

@@ -48,18 +48,18 @@ TEST (Parameters, ClassesAndBindings)
 
     for (int i = 0; i < 24; ++i)
     {
-        auto* band = dynamic_cast<BandLevelParameter*> (p.state.getParameter (ids::bandLevel (i)));
+        auto* band = dynamic_cast<BandLevelParameter*> (p.getParameterState().getParameter (ids::bandLevel (i)));
         ASSERT_NE (band, nullptr);
         EXPECT_EQ (band->bandIndex, (unsigned) i);
         EXPECT_EQ (p.getBandParameter (i), band);
     }
 
     for (unsigned j = 0; j < 3; ++j)
-        EXPECT_EQ (p.getDialParameter ((int) j), dynamic_cast<TheDialParameter*> (p.state.getParameter (ids::rangeDials[j])));
+        EXPECT_EQ (p.getDialParameter ((int) j), dynamic_cast<TheDialParameter*> (p.getParameterState().getParameter (ids::rangeDials[j])));
 
-    EXPECT_NE (dynamic_cast<TurboDriveParameter*> (p.state.getParameter ("turbo-drive")), nullptr);
-    EXPECT_NE (dynamic_cast<TurboEnabledParameter*> (p.state.getParameter ("turbo-enabled")), nullptr);
-    EXPECT_NE (dynamic_cast<TheDialSelectorParameter*> (p.state.getParameter ("the-dial-selector")), nullptr);
+    EXPECT_NE (dynamic_cast<TurboDriveParameter*> (p.getParameterState().getParameter ("turbo-drive")), nullptr);
+    EXPECT_NE (dynamic_cast<TurboEnabledParameter*> (p.getParameterState().getParameter ("turbo-enabled")), nullptr);
+    EXPECT_NE (dynamic_cast<TheDialSelectorParameter*> (p.getParameterState().getParameter ("the-dial-selector")), nullptr);
 }
 
 struct SnapCase
@@ -78,7 +78,7 @@ TEST_P (ParameterSnapping, StoresSnappedValueAndText)
     Processor p;
     setParameter (p, c.id, c.set);
     EXPECT_NEAR (plainValue (p, c.id), c.stored, 1e-5f);
-    EXPECT_EQ (p.state.getParameter (c.id)->getCurrentValueAsText(), juce::String (c.text));
+    EXPECT_EQ (p.getParameterState().getParameter (c.id)->getCurrentValueAsText(), juce::String (c.text));
 }
 
 INSTANTIATE_TEST_SUITE_P (Parameters, ParameterSnapping, testing::Values (
@@ -97,15 +97,15 @@ INSTANTIATE_TEST_SUITE_P (Parameters, ParameterSnapping, testing::Values (
 TEST (Parameters, NormalisedHalfOfADialIsZero)
 {
     Processor p;
-    p.state.getParameter ("lows")->setValueNotifyingHost (0.5f);
+    p.getParameterState().getParameter ("lows")->setValueNotifyingHost (0.5f);
     EXPECT_EQ (plainValue (p, "lows"), 0.0f);
-    EXPECT_EQ (p.state.getParameter ("lows")->getCurrentValueAsText(), "0.00");
+    EXPECT_EQ (p.getParameterState().getParameter ("lows")->getCurrentValueAsText(), "0.00");
 }
 
 TEST (Parameters, TextIsReadBackByItsLeadingNumber)
 {
     Processor p;
-    auto* band = p.state.getParameter ("band-level-02");
+    auto* band = p.getParameterState().getParameter ("band-level-02");
     EXPECT_NEAR (band->convertFrom0to1 (band->getValueForText ("-3.50 dB")), -3.5f, 1e-5f);
 }
 
@@ -114,7 +114,7 @@ TEST (Parameters, IdsAreExact)
     Processor p;
 
     for (const char* id : { "band-level-1", "Band-Level-01", "LOWS", "band-level-25", "" })
-        EXPECT_EQ (p.state.getParameter (id), nullptr) << id;
+        EXPECT_EQ (p.getParameterState().getParameter (id), nullptr) << id;
 }
 
 //==============================================================================
@@ -195,7 +195,7 @@ TEST (BandLevelRules, MissingParameterLeavesBandAlone)
 TEST (CurrentRangeValue, FollowsTheSelector)
 {
     Processor p;
-    auto selector = p.state.getParameterAsValue ("the-dial-selector");
+    auto selector = p.getParameterState().getParameterAsValue ("the-dial-selector");
     selector.setValue (2);
     auto v = p.currentRangeValue();
     v.setValue (1.5f);
@@ -210,10 +210,10 @@ TEST (CurrentRangeValue, FollowsTheSelector)
 TEST (CurrentRangeValue, EditsAreUndoable)
 {
     Processor p;
-    p.undoManager.beginNewTransaction();
+    p.getUndoManager().beginNewTransaction();
     p.currentRangeValue().setValue (3.0f);
     EXPECT_NEAR (plainValue (p, "mids"), 3.0f, 1e-6f);
-    EXPECT_TRUE (p.undoManager.undo());
+    EXPECT_TRUE (p.getUndoManager().undo());
     EXPECT_EQ (plainValue (p, "mids"), 0.0f);
 }
 
@@ -228,13 +228,13 @@ TEST (TurboEnabled, SnapsToOffOrOn)
     {
         SCOPED_TRACE (c.set);
         Processor p;
-        auto* turbo = p.state.getParameter (ids::turboEnabled);
+        auto* turbo = p.getParameterState().getParameter (ids::turboEnabled);
         turbo->setValueNotifyingHost (c.set);
 
         EXPECT_EQ (turbo->getValue(), c.expected);
         EXPECT_EQ (plainValue (p, ids::turboEnabled), c.expected);
 
-        const auto document = settings::createDocument (p.state);
+        const auto document = settings::createDocument (p.getParameterState());
         ASSERT_NE (document, nullptr);
         const auto* entry = document->getChildByAttribute ("id", ids::turboEnabled);
         ASSERT_NE (entry, nullptr);

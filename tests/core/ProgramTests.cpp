@@ -71,14 +71,14 @@ TEST (Catalogue, EveryDocumentParsesAndInstalls)
         const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text));
         ASSERT_NE (xml, nullptr) << i;
         EXPECT_TRUE (xml->hasTagName ("Pelmoria")) << i;
-        EXPECT_TRUE (settings::validate (*xml, p.state).isEmpty()) << i;
+        EXPECT_TRUE (settings::validate (*xml, p.getParameterState()).isEmpty()) << i;
 
         p.setCurrentProgram (i);
         EXPECT_EQ (p.getCurrentProgram(), i);
-        EXPECT_EQ (p.state.state, p.programs.getCachedProgram (i)) << "installed tree is the cached one, " << i;
+        EXPECT_EQ (p.getParameterState().state, p.getPrograms().getCachedProgram (i)) << "installed tree is the cached one, " << i;
     }
 
-    EXPECT_EQ (p.programs.getNumCachedPrograms(), 629u);
+    EXPECT_EQ (p.getPrograms().getNumCachedPrograms(), 629u);
 }
 
 TEST (Catalogue, RandomPicksStayInTheirGroup)
@@ -111,7 +111,7 @@ TEST (Programs, FreshProcessorIsAtProgramZeroAndReselectingChangesNothing)
     Processor p;
     EXPECT_EQ (p.getCurrentProgram(), 0);
     p.setCurrentProgram (0);
-    EXPECT_EQ (p.programs.getNumCachedPrograms(), 0u);
+    EXPECT_EQ (p.getPrograms().getNumCachedPrograms(), 0u);
     EXPECT_EQ (bandLevels (p), std::vector<float> (24, 0.0f));
 }
 
@@ -179,15 +179,15 @@ TEST (Programs, ReturningToAProgramRestoresItsEdits)
 TEST (Programs, UnnamedParameterTakesItsValueFromThatProgramsLastVisit)
 {
     Processor p;
-    auto selector = p.state.getParameterAsValue ("the-dial-selector");
+    auto selector = p.getParameterState().getParameterAsValue ("the-dial-selector");
     selector.setValue (2);
 
     p.setCurrentProgram (10);
     EXPECT_EQ (plainValue (p, "the-dial-selector"), 2.0f) << "kept on the first install";
 
-    p.state.getParameterAsValue ("the-dial-selector").setValue (0);
+    p.getParameterState().getParameterAsValue ("the-dial-selector").setValue (0);
     p.setCurrentProgram (11);
-    p.state.getParameterAsValue ("the-dial-selector").setValue (2);
+    p.getParameterState().getParameterAsValue ("the-dial-selector").setValue (2);
     p.setCurrentProgram (10);
     EXPECT_EQ (plainValue (p, "the-dial-selector"), 0.0f);
 }
@@ -239,7 +239,7 @@ TEST_P (LastChangeWins, AfterAProgramChange)
 
         if (c.fromAudioThread)
         {
-            const ProgramSwitcher::AudioBlock inBlock { p->programs };
+            const ProgramSwitcher::AudioBlock inBlock { p->getPrograms() };
             p->setCurrentProgram (highPassProgram);
         }
         else

@@ -86,7 +86,7 @@ void setSomeValues (Processor& p)
 TEST (SettingsDocument, FreshInstanceWritesThirtyFourDefaultsInIdOrder)
 {
     Processor p;
-    const auto xml = settings::createDocument (p.state);
+    const auto xml = settings::createDocument (p.getParameterState());
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("Pelmoria"));
     ASSERT_EQ (xml->getNumChildElements(), 34);
@@ -162,13 +162,13 @@ TEST (SavedState, RestoringRebindsAndClearsUndo)
     const auto saved = saveState (a);
 
     Processor b;
-    b.undoManager.beginNewTransaction();
-    b.state.getParameterAsValue ("mids").setValue (1.0f);
+    b.getUndoManager().beginNewTransaction();
+    b.getParameterState().getParameterAsValue ("mids").setValue (1.0f);
     b.forgetParameterBindings();
     b.setStateInformation (saved.getData(), (int) saved.getSize());
 
     EXPECT_NE (b.getBandParameter (3), nullptr);
-    EXPECT_FALSE (b.undoManager.canUndo());
+    EXPECT_FALSE (b.getUndoManager().canUndo());
 }
 
 TEST (SavedState, MalformedChunksChangeNothing)
@@ -365,7 +365,7 @@ TEST (OffMessageThread, DestroyedWhileTheMessageThreadWritesTheTree)
     {
         SlowWrites slowWrites;
         auto p = std::make_unique<Processor>();
-        p->state.state.addListener (&slowWrites);
+        p->getParameterState().state.addListener (&slowWrites);
 
         for (int k = 0; k < 24; ++k)
             setParameter (*p, ids::bandLevel (k), (float) (k % 9) - 4.0f);

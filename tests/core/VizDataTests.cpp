@@ -197,7 +197,7 @@ TEST (VizData, TheProcessorFeedsOnlyTheFirstChannelAfterProcessing)
     auto p = test::makePrepared();
     test::setParameter (*p, ids::bandLevel (12), 12.0f);
     RecordingListener listener;
-    p->vizData->addListener (&listener);
+    p->getVizData().addListener (&listener);
 
     juce::AudioBuffer<float> buffer (2, VizData::fftSize + 1);
     test::fillNoise (buffer);
@@ -207,7 +207,7 @@ TEST (VizData, TheProcessorFeedsOnlyTheFirstChannelAfterProcessing)
 
     juce::MidiBuffer midi;
     p->processBlock (buffer, midi);
-    p->vizData->timerCallback();
+    p->getVizData().timerCallback();
 
     ASSERT_EQ (listener.samples.size(), 1u);
 
@@ -218,5 +218,5 @@ TEST (VizData, TheProcessorFeedsOnlyTheFirstChannelAfterProcessing)
     }
 
     EXPECT_NE (listener.samples[0][100], expected.getSample (0, 100)) << "fed after the band stage";
-    p->vizData->removeListener (&listener);
+    p->getVizData().removeListener (&listener);
 }

@@ -75,7 +75,7 @@ protected:
     {
         for (int waited = 0; waited < milliseconds; waited += 20)
         {
-            if (processor->blendSession.getStatus().stage == stage)
+            if (processor->getBlendSession().getStatus().stage == stage)
                 return true;
 
             runMessageLoop (20);
@@ -138,32 +138,32 @@ TEST_F (BlendInTheEditor, ListensThenAppliesTheLevelsAsOneUndoStep)
     const auto before = levels();
 
     editor->startBlend (juce::Array<juce::File> { reference (noise (8.0, 1, true)) });
-    ASSERT_TRUE (waitFor (BlendSession::Stage::listening)) << processor->blendSession.getStatus().problem;
+    ASSERT_TRUE (waitFor (BlendSession::Stage::listening)) << processor->getBlendSession().getStatus().problem;
     EXPECT_FALSE (menuItemEnabled (Editor::applyBlendItem)) << "nothing heard yet";
     EXPECT_TRUE (menuItemEnabled (Editor::cancelBlendItem));
 
     play (noise (4.0, 2, false));
     runMessageLoop (400);
     EXPECT_TRUE (editor->getVisualizer()->getStatus().contains ("listening")) << editor->getVisualizer()->getStatus();
-    EXPECT_FALSE (processor->blendSession.getStatus().canApply());
+    EXPECT_FALSE (processor->getBlendSession().getStatus().canApply());
 
     play (noise (8.0, 3, false));
 
-    for (int waited = 0; waited < 3000 && ! processor->blendSession.getStatus().canApply(); waited += 20)
+    for (int waited = 0; waited < 3000 && ! processor->getBlendSession().getStatus().canApply(); waited += 20)
         runMessageLoop (20);
 
-    ASSERT_TRUE (processor->blendSession.getStatus().canApply()) << processor->blendSession.getStatus().secondsHeard;
+    ASSERT_TRUE (processor->getBlendSession().getStatus().canApply()) << processor->getBlendSession().getStatus().secondsHeard;
     EXPECT_TRUE (menuItemEnabled (Editor::applyBlendItem));
 
     // The session goes on taking in what was played until it has heard all of it: wait
     // for that, so the levels applied are the ones looked at here.
-    for (double heard = -1.0; heard != processor->blendSession.getStatus().secondsHeard;)
+    for (double heard = -1.0; heard != processor->getBlendSession().getStatus().secondsHeard;)
     {
-        heard = processor->blendSession.getStatus().secondsHeard;
+        heard = processor->getBlendSession().getStatus().secondsHeard;
         runMessageLoop (300);
     }
 
-    const auto expected = processor->blendSession.fit();
+    const auto expected = processor->getBlendSession().fit();
     ASSERT_TRUE (expected.succeeded()) << expected.problem;
 
     editor->handleMenuResult (Editor::applyBlendItem);
@@ -173,11 +173,11 @@ TEST_F (BlendInTheEditor, ListensThenAppliesTheLevelsAsOneUndoStep)
         EXPECT_NEAR (after[(size_t) k], expected.levels[(size_t) k], 0.11f) << "band " << k + 1;
 
     EXPECT_GT (after[23], after[6]) << "a brighter reference lifts the top against the lows";
-    EXPECT_EQ (processor->blendSession.getStatus().stage, BlendSession::Stage::idle) << "applied, the blend is over";
-    EXPECT_FALSE (processor->blendCapture.isArmed());
+    EXPECT_EQ (processor->getBlendSession().getStatus().stage, BlendSession::Stage::idle) << "applied, the blend is over";
+    EXPECT_FALSE (processor->getBlendCapture().isArmed());
     EXPECT_TRUE (editor->getVisualizer()->getStatus().isEmpty());
 
-    processor->undoManager.undo();
+    processor->getUndoManager().undo();
     EXPECT_EQ (levels(), before) << "one undo takes every level back";
 }
 
@@ -189,8 +189,8 @@ TEST_F (BlendInTheEditor, CancelLeavesEverythingAsItWas)
     play (noise (2.0, 2, false));
 
     editor->handleMenuResult (Editor::cancelBlendItem);
-    EXPECT_EQ (processor->blendSession.getStatus().stage, BlendSession::Stage::idle);
-    EXPECT_FALSE (processor->blendCapture.isArmed());
+    EXPECT_EQ (processor->getBlendSession().getStatus().stage, BlendSession::Stage::idle);
+    EXPECT_FALSE (processor->getBlendCapture().isArmed());
     EXPECT_FALSE (menuItemEnabled (Editor::applyBlendItem));
     EXPECT_EQ (levels(), before);
 }
@@ -218,7 +218,7 @@ TEST_F (BlendInTheEditor, AReferenceThatCannotBeMatchedIsRefusedWithAMessage)
 
         EXPECT_EQ (editor->getNoticeBanner().getKind(), NoticeBanner::Kind::error);
         EXPECT_TRUE (editor->getNoticeBanner().getMessage().contains (says)) << editor->getNoticeBanner().getMessage();
-        EXPECT_EQ (processor->blendSession.getStatus().stage, BlendSession::Stage::idle);
+        EXPECT_EQ (processor->getBlendSession().getStatus().stage, BlendSession::Stage::idle);
         EXPECT_EQ (levels(), before);
     }
 }

@@ -21,7 +21,7 @@ protected:
     {
         processor = makePrepared();
         editor.reset (static_cast<Editor*> (processor->createEditorIfNeeded()));
-        processor->undoManager.clearUndoHistory();
+        processor->getUndoManager().clearUndoHistory();
     }
 
     void TearDown() override
@@ -117,7 +117,7 @@ TEST_F (EditorTest, ArrowKeysStopAtTheRangeLimits)
         press (juce::KeyPress::upKey);
 
     EXPECT_FLOAT_EQ (value (ids::lows), 6.0f);
-    EXPECT_FLOAT_EQ ((float) processor->state.getParameterAsValue (ids::lows).getValue(), 6.0f);
+    EXPECT_FLOAT_EQ ((float) processor->getParameterState().getParameterAsValue (ids::lows).getValue(), 6.0f);
 }
 
 TEST_F (EditorTest, ViewKeysToggleThroughTheButtonInEitherCase)
@@ -264,10 +264,10 @@ TEST_F (EditorTest, ContextMenuItems)
     EXPECT_TRUE (redoEnabled);
 
     // Dismissing the menu, or an unknown result, changes nothing.
-    const auto before = processor->state.copyState().toXmlString();
+    const auto before = processor->getParameterState().copyState().toXmlString();
     editor->handleMenuResult (0);
     editor->handleMenuResult (12345);
-    EXPECT_EQ (processor->state.copyState().toXmlString(), before);
+    EXPECT_EQ (processor->getParameterState().copyState().toXmlString(), before);
 }
 
 TEST_F (EditorTest, TickedMenuItemsShowTheirWholeText)
@@ -315,7 +315,7 @@ TEST_F (EditorTest, PresetStepsStayInTheStyle)
     {
         SCOPED_TRACE (juce::String (c.from) + " " + juce::String::charToString ((juce::juce_wchar) c.key));
         processor->setCurrentProgram (c.from);
-        processor->undoManager.clearUndoHistory();
+        processor->getUndoManager().clearUndoHistory();
         EXPECT_TRUE (press (c.key));
         EXPECT_EQ (processor->getCurrentProgram(), c.expected);
     }
@@ -338,24 +338,24 @@ TEST_F (EditorTest, CompareSwitchesByKeyLampAndMenu)
     EXPECT_EQ (editor->getCompareLamp().shownSlot(), 0);
 
     EXPECT_TRUE (press ('c'));
-    EXPECT_EQ (processor->compare.liveSlot(), 1);
+    EXPECT_EQ (processor->getCompareSlots().liveSlot(), 1);
     setParameter (*processor, ids::bandLevel (0), -2.0f);
 
     editor->handleMenuResult (Editor::compareAItem);
-    EXPECT_EQ (processor->compare.liveSlot(), 0);
+    EXPECT_EQ (processor->getCompareSlots().liveSlot(), 0);
     EXPECT_FLOAT_EQ (value (ids::bandLevel (0)), 5.0f);
 
     auto& lamp = const_cast<CompareLamp&> (editor->getCompareLamp());
     ASSERT_NE (lamp.onClick, nullptr);
     lamp.onClick();
-    EXPECT_EQ (processor->compare.liveSlot(), 1);
+    EXPECT_EQ (processor->getCompareSlots().liveSlot(), 1);
     EXPECT_FLOAT_EQ (value (ids::bandLevel (0)), -2.0f);
     runMessageLoop (300);
     EXPECT_EQ (lamp.shownSlot(), 1);
 
     // Undo takes the switch back, values and lamp alike.
     EXPECT_TRUE (press ('z'));
-    EXPECT_EQ (processor->compare.liveSlot(), 0);
+    EXPECT_EQ (processor->getCompareSlots().liveSlot(), 0);
     EXPECT_FLOAT_EQ (value (ids::bandLevel (0)), 5.0f);
     runMessageLoop (300);
     EXPECT_EQ (lamp.shownSlot(), 0);
@@ -367,9 +367,9 @@ TEST_F (EditorTest, CompareSwitchesByKeyLampAndMenu)
 
 TEST_F (EditorTest, UndoWithNothingRecordedDoesNothing)
 {
-    const auto before = processor->state.copyState().toXmlString();
+    const auto before = processor->getParameterState().copyState().toXmlString();
     editor->handleMenuResult (Editor::undoItem);
-    EXPECT_EQ (processor->state.copyState().toXmlString(), before);
+    EXPECT_EQ (processor->getParameterState().copyState().toXmlString(), before);
 }
 
 TEST_F (EditorTest, AboutOverlayOpensOnceAndClosesOnce)
@@ -528,10 +528,10 @@ TEST_F (SettingsFileTest, BothCompareSlotsTravelInTheFile)
 
     press ('c');
     setParameter (*processor, ids::bandLevel (0), 0.0f);
-    processor->compare.copy (0, 1);
+    processor->getCompareSlots().copy (0, 1);
 
     ASSERT_TRUE (editor->loadSettingsFrom (file)) << editor->getNoticeBanner().getMessage();
-    EXPECT_EQ (processor->compare.liveSlot(), 1);
+    EXPECT_EQ (processor->getCompareSlots().liveSlot(), 1);
     EXPECT_FLOAT_EQ (value (ids::bandLevel (0)), -7.0f);
     press ('c');
     EXPECT_FLOAT_EQ (value (ids::bandLevel (0)), 5.0f);
@@ -575,7 +575,7 @@ TEST_F (SettingsFileTest, BadFilesAreRefusedWithAMessageAndChangeNothing)
 
     setSomething();
     const auto before = values();
-    const auto tree = processor->state.state;
+    const auto tree = processor->getParameterState().state;
 
     for (const auto& c : cases)
     {
@@ -590,7 +590,7 @@ TEST_F (SettingsFileTest, BadFilesAreRefusedWithAMessageAndChangeNothing)
         EXPECT_TRUE (message.contains (c.name)) << message;
         EXPECT_TRUE (message.contains (c.messagePart)) << message;
         EXPECT_EQ (values(), before);
-        EXPECT_EQ (processor->state.state, tree) << "the tree was not replaced";
+        EXPECT_EQ (processor->getParameterState().state, tree) << "the tree was not replaced";
     }
 }
 

@@ -43,7 +43,7 @@ TEST_F (MixingEditor, BackControlsAreBoundToTheirParameters)
     runMessageLoop (50);
     EXPECT_FLOAT_EQ (value (ids::autoGain), 1.0f);
 
-    processor->state.getParameterAsValue (ids::stereoMode).setValue (2);
+    processor->getParameterState().getParameterAsValue (ids::stereoMode).setValue (2);
     runMessageLoop (50);
     b.pollChanges();
     EXPECT_EQ (b.getStereoModeKnob().getValue(), 2.0);
@@ -86,7 +86,7 @@ TEST_F (MixingEditor, CaptionsInTheJar)
 
     const auto caption = [this] (const char* id)
     {
-        return ControlBindings::captionFor (*processor->state.getParameter (id));
+        return ControlBindings::captionFor (*processor->getParameterState().getParameter (id));
     };
 
     EXPECT_EQ (caption (ids::outputGain), "Output  -3.00 dB");

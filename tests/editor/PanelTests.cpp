@@ -275,7 +275,7 @@ TEST_F (PanelTest, StyleButtonsLoadAProgramOfTheirGroupAndNameIt)
 TEST_F (PanelTest, EachDragIsOneUndoStep)
 {
     auto& b = back();
-    processor->undoManager.clearUndoHistory();
+    processor->getUndoManager().clearUndoHistory();
 
     for (const double v : { 3.0, 5.0 })
     {
@@ -286,9 +286,9 @@ TEST_F (PanelTest, EachDragIsOneUndoStep)
     }
 
     EXPECT_FLOAT_EQ (value (ids::bandLevel (2)), 5.0f);
-    processor->undoManager.undo();
+    processor->getUndoManager().undo();
     EXPECT_FLOAT_EQ (value (ids::bandLevel (2)), 3.0f);
-    processor->undoManager.undo();
+    processor->getUndoManager().undo();
     EXPECT_FLOAT_EQ (value (ids::bandLevel (2)), 0.0f);
 }
 
@@ -348,14 +348,14 @@ TEST_F (PanelTest, DoubleClickResetsAreOneUndoStepAndOneGesture)
     {
         // Set in the tree itself: the framework copies host-set values into it only on its
         // own timer, and the controls show the tree.
-        processor->state.getParameterAsValue (ids::dialSelector).setValue (1);
-        processor->state.getParameterAsValue (c.id).setValue (c.setTo);
+        processor->getParameterState().getParameterAsValue (ids::dialSelector).setValue (1);
+        processor->getParameterState().getParameterAsValue (c.id).setValue (c.setTo);
         runMessageLoop (100);
-        processor->undoManager.clearUndoHistory();
+        processor->getUndoManager().clearUndoHistory();
 
         auto& control = c.control();
         GestureCount gestures;
-        auto* parameter = processor->state.getParameter (c.id);
+        auto* parameter = processor->getParameterState().getParameter (c.id);
         parameter->addListener (&gestures);
         control.mouseDown (doubleClickOn (control));
         runMessageLoop (100);
@@ -364,7 +364,7 @@ TEST_F (PanelTest, DoubleClickResetsAreOneUndoStepAndOneGesture)
         EXPECT_FLOAT_EQ (value (c.id), 0.0f) << c.what;
         EXPECT_EQ (gestures.begun, 1) << c.what;
         EXPECT_EQ (gestures.ended, 1) << c.what;
-        processor->undoManager.undo();
+        processor->getUndoManager().undo();
         EXPECT_FLOAT_EQ (value (c.id), c.setTo) << c.what << ": one undo brings it back";
     }
 }
@@ -372,8 +372,8 @@ TEST_F (PanelTest, DoubleClickResetsAreOneUndoStepAndOneGesture)
 TEST_F (PanelTest, TheFrontDialResetsTheRangeItShowsAfterASwitch)
 {
     auto& f = front();
-    processor->state.getParameterAsValue (ids::lows).setValue (2.0f);
-    processor->state.getParameterAsValue (ids::highs).setValue (3.0f);
+    processor->getParameterState().getParameterAsValue (ids::lows).setValue (2.0f);
+    processor->getParameterState().getParameterAsValue (ids::highs).setValue (3.0f);
     f.getRangeButton (2).triggerClick();
     runMessageLoop (200);
 

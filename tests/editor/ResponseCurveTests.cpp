@@ -108,7 +108,7 @@ TEST (ControlCaptions, NameAndValueInTheParametersOwnText)
     for (const auto& c : cases)
     {
         setParameter (*p, c.id, c.value);
-        EXPECT_EQ (ControlBindings::captionFor (*p->state.getParameter (c.id)), juce::String::fromUTF8 (c.caption)) << c.id;
+        EXPECT_EQ (ControlBindings::captionFor (*p->getParameterState().getParameter (c.id)), juce::String::fromUTF8 (c.caption)) << c.id;
     }
 }
 

@@ -10,14 +10,14 @@ namespace pelmoria::test
 /** Sets a parameter to a plain value the way a host does, through its normalised value. */
 inline void setParameter (Processor& p, const juce::String& id, float plainValue)
 {
-    auto* param = p.state.getParameter (id);
+    auto* param = p.getParameterState().getParameter (id);
     jassert (param != nullptr);
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
 }
 
 inline float plainValue (Processor& p, const juce::String& id)
 {
-    return p.state.getRawParameterValue (id)->load();
+    return p.getParameterState().getRawParameterValue (id)->load();
 }
 
 /** A processor prepared for stereo at the given rate. */

@@ -222,17 +222,6 @@ float EqBand::currentLogGain() const noexcept
     return glideToLog + (glideFromLog - glideToLog) * ((float) glideRemaining / (float) glideLength);
 }
 
-void EqBand::takeUpTarget (int lengthInSamples, int ringOutLength) noexcept
-{
-    const float g = gain.load (std::memory_order_relaxed);
-
-    if (g != target)
-    {
-        startGlide (g, lengthInSamples);
-        ringOutRemaining = glideLength + ringOutLength;
-    }
-}
-
 void EqBand::leaveCascadeIfRungOut (bool statesRungOut) noexcept
 {
     // A band resting on unity whose filters have rung out costs nothing from now on.

@@ -60,9 +60,18 @@ public:
 
     //==============================================================================
     /** Audio thread, at the start of a block: a target that has changed since the last
-        block starts a glide over `glideLength` samples (at least 1), from wherever the
+        block starts a glide over `lengthInSamples` samples (at least 1), from wherever the
         band stands, after which the band rings out for up to `ringOutLength` more. */
-    void takeUpTarget (int glideLength, int ringOutLength) noexcept;
+    void takeUpTarget (int lengthInSamples, int ringOutLength) noexcept
+    {
+        const float g = gain.load (std::memory_order_relaxed);
+
+        if (g != target)
+        {
+            startGlide (g, lengthInSamples);
+            ringOutRemaining = glideLength + ringOutLength;
+        }
+    }
 
     /** Whether the band is in the cascade at all: off unity, gliding, or still ringing
         out after landing on unity. */

@@ -89,6 +89,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
 {
     prepareBands (sampleRate, getTotalNumInputChannels());
     mixing.prepare (sampleRate, getTotalNumInputChannels(), maximumExpectedSamplesPerBlock);
+    listen.prepare (sampleRate, getTotalNumOutputChannels());
     blendSession.setSampleRate (sampleRate);
 
     if (auto* driveValue = state.getRawParameterValue (ids::turboDrive))
@@ -131,6 +132,11 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     settings.mode = (StereoMode) juce::jlimit (0, numStereoModes - 1, (int) std::lround (stereoModeValue->load()));
     settings.bypass = bypassValue->load() >= 0.5f;
     mixing.process (buffer, settings, bandPath);
+
+    // Listening plays the region of what the EQ puts out, so the band's own level (and
+    // what its neighbours, the range dials, turbo and the output level do there) is heard
+    // as it is, gliding with the fader.
+    listen.process (buffer, listenBand.load (std::memory_order_relaxed));
 
     outputLevel.measure (buffer, buffer.getNumSamples());
 

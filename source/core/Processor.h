@@ -2,6 +2,7 @@
 
 #include "AutoGain.h"
 #include "CompareSlots.h"
+#include "core/dsp/BandListen.h"
 #include "core/dsp/FilterBank.h"
 #include "core/dsp/LevelMeter.h"
 #include "core/dsp/MixingStage.h"
@@ -163,6 +164,12 @@ public:
     /** The spectrum feed of the processed first channel, for the editor's visualiser. */
     VizData& getVizData() noexcept { return *vizData; }
 
+    /** Listening to one band (-1: none), set by the editor from any thread. It is a
+        monitoring aid, not a setting: no parameter, not saved, not automated. The output
+        fades to what the EQ makes of that band's region (see BandListen) and back. */
+    void setListenBand (int band) noexcept { listenBand.store (juce::jlimit (-1, numBands - 1, band), std::memory_order_relaxed); }
+    int getListenBand() const noexcept { return listenBand.load (std::memory_order_relaxed); }
+
     /** Blend to a reference: the session, and the capture of what the plug-in hears
         (before the bands) that feeds it while it listens. */
     BlendSession& getBlendSession() noexcept { return blendSession; }
@@ -176,6 +183,10 @@ private:
 
     // Stereo mode split and recombination, output level and bypass around the bands.
     MixingStage mixing;
+
+    // Listening to one band: what the editor asks for (-1 none) and the stage that plays it.
+    std::atomic<int> listenBand { -1 };
+    BandListen listen;
 
     // The auto gain for the bands' current response.
     AutoGain autoGain { filterBank };

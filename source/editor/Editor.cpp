@@ -80,6 +80,8 @@ Editor::Editor (Processor& p)
 
 Editor::~Editor()
 {
+    // Listening belongs to the open editor.
+    processor.setListenBand (-1);
     stopTimer();
     followTimer.stopTimer();
     pollTimer.stopTimer();
@@ -243,6 +245,9 @@ void Editor::layOutContent()
 //==============================================================================
 void Editor::toggleView()
 {
+    if (listeningBand >= 0)
+        listenToBand (-1);
+
     std::unique_ptr<PluginView> next;
 
     if (dynamic_cast<Frontside*> (view.get()) != nullptr)
@@ -275,6 +280,21 @@ void Editor::showControlValue (const juce::String& caption, bool pressed)
 
     controlPressed = pressed;
     updateResponseVisibility();
+}
+
+void Editor::listenToBand (int band)
+{
+    band = juce::jlimit (-1, Processor::numBands - 1, band);
+    listeningBand = band;
+    processor.setListenBand (band);
+
+    if (view != nullptr)
+        view->showListening (band);
+
+    // The status line; a blend under way takes it back on its next tick.
+    if (visualizer != nullptr)
+        visualizer->setStatus (band >= 0 ? juce::String::fromUTF8 ("Listening \xc2\xb7 ") + ControlBindings::bandName (band)
+                                         : juce::String());
 }
 
 void Editor::releaseControlValue()

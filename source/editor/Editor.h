@@ -56,6 +56,8 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusLost (FocusChangeType cause) override;
     void resized() override;
 
     /** The editor's size at 100 %. */
@@ -111,6 +113,10 @@ public:
     void focusKeys() override { grabKeyboardFocus(); }
     void showControlValue (const juce::String& caption, bool pressed) override;
     void releaseControlValue() override;
+    void listenToBand (int band) override;
+
+    /** The band being listened to from this editor, -1 for none. */
+    int getListeningBand() const noexcept { return listeningBand; }
 
     /** Shows or hides the response curve in the jar, and remembers it for this user. */
     void setResponseCurveShown (bool shouldShow);
@@ -182,6 +188,10 @@ private:
     std::unique_ptr<ResponseCurve> responseCurve;
     UserSettings userSettings = UserSettings::load();
     bool controlPressed = false;
+
+    // The band listened to (-1 none), and whether the listen key holds it.
+    int listeningBand = -1;
+    bool listenKeyHeld = false;
     X11Desktop desktop;
     const float desktopScale = desktop.readScale();
     float desktopFactor = 1.0f; // grows the editor's own size, for a host that neither scales nor sizes it

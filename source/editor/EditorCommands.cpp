@@ -226,7 +226,7 @@ void Editor::timerCallback()
         stopTimer();
     }
 
-    if (visualizer != nullptr)
+    if (visualizer != nullptr && listeningBand < 0)
         visualizer->setStatus (blendStatusLine (blend));
 }
 

@@ -3,6 +3,8 @@
 #include "core/FrequencyRanges.h"
 #include "core/settings/ParameterIDs.h"
 
+#include <utility>
+
 // The editor's input: the mouse on the editor itself, the keys, and the context menu.
 
 namespace pelmoria
@@ -21,6 +23,24 @@ void Editor::mouseDown (const juce::MouseEvent& event)
 }
 
 //==============================================================================
+bool Editor::keyStateChanged (bool isKeyDown)
+{
+    if (listenKeyHeld && ! isKeyDown && ! juce::KeyPress::isKeyCurrentlyDown ('l') && ! juce::KeyPress::isKeyCurrentlyDown ('L'))
+    {
+        listenKeyHeld = false;
+        listenToBand (-1);
+        return true;
+    }
+
+    return false;
+}
+
+void Editor::focusLost (FocusChangeType)
+{
+    if (std::exchange (listenKeyHeld, false))
+        listenToBand (-1);
+}
+
 bool Editor::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
@@ -49,6 +69,23 @@ bool Editor::keyPressed (const juce::KeyPress& key)
         const auto& range = parameter->getNormalisableRange();
         value = range.snapToLegalValue ((float) value.getValue() + delta);
     };
+
+    // Held over a band fader: listen to that band until the key is let go.
+    if (code == 'l' || code == 'L')
+    {
+        if (! listenKeyHeld && view != nullptr)
+        {
+            const int band = view->bandAt (view->getMouseXYRelative());
+
+            if (band >= 0)
+            {
+                listenKeyHeld = true;
+                listenToBand (band);
+            }
+        }
+
+        return true;
+    }
 
     if (code == 's') { setSelector (0); return true; }
     if (code == 'd') { setSelector (1); return true; }

@@ -40,6 +40,13 @@ public:
         few times a second). */
     virtual void pollChanges() {}
 
+    /** The band being listened to (-1: none): a face that shows the band faders lights
+        that band's. */
+    virtual void showListening (int /*band*/) {}
+
+    /** The band whose fader lies under a point of this face, -1 for none. */
+    virtual int bandAt (juce::Point<int> /*point*/) const { return -1; }
+
     BlenderVisualizer* getVisualizer() const noexcept { return visualizer; }
 
 protected:

@@ -35,6 +35,11 @@ public:
     /** The pointer has left the control or let it go: the caption fades. */
     virtual void releaseControlValue() = 0;
 
+    /** Listens to one band (0 to 23; -1 ends it): the output plays only that band's
+        region, the jar names it and its fader lights. A monitoring aid, not a setting:
+        the host sees no change and nothing of it is saved. */
+    virtual void listenToBand (int band) = 0;
+
     /** Paints what lies behind the artwork, over the given height. */
     virtual void paintViewBackground (juce::Graphics& g, int height) = 0;
 

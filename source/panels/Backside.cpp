@@ -19,8 +19,11 @@ Backside::Backside (ViewHost& h) : PluginView (h)
         fader->lookAndFeel.barImage = ScaledArtwork (n % 2 == 1 ? "eq_dark_png" : "eq_light_png");
     }
 
-    for (auto* fader : faders)
-        addAndMakeVisible (fader);
+    for (int i = 0; i < faders.size(); ++i)
+    {
+        faders[i]->onListen = [this, i] (bool on) { host.listenToBand (on ? i : -1); };
+        addAndMakeVisible (faders[i]);
+    }
 
     for (int n = 1; n <= Processor::numBands; ++n)
     {
@@ -86,6 +89,21 @@ DialLabel& Backside::getRangeLabel (int index) noexcept
 }
 
 const char* Backside::backgroundName() const { return "blender_back_png"; }
+
+void Backside::showListening (int band)
+{
+    for (int i = 0; i < faders.size(); ++i)
+        faders[i]->setListening (i == band);
+}
+
+int Backside::bandAt (juce::Point<int> point) const
+{
+    for (int i = 0; i < faders.size(); ++i)
+        if (faders[i]->getBounds().contains (point))
+            return i;
+
+    return -1;
+}
 
 void Backside::bindControls()
 {

@@ -23,6 +23,8 @@ public:
     const char* backgroundName() const override;
     void rebindToState() override;
     void pollChanges() override;
+    void showListening (int band) override;
+    int bandAt (juce::Point<int> point) const override;
 
     BandFader& getFader (int index) noexcept { return *faders[index]; }
     FreqRangeDial& getRangeDial (int index) noexcept { return *rangeDials[index]; }

@@ -1,5 +1,7 @@
 #include "BandFader.h"
 
+#include <utility>
+
 namespace pelmoria
 {
 BandFaderLookAndFeel::BandFaderLookAndFeel() : barImage ("eq_dark_png") {}
@@ -47,5 +49,44 @@ BandFader::BandFader()
 BandFader::~BandFader()
 {
     setLookAndFeel (nullptr);
+}
+
+void BandFader::paint (juce::Graphics& g)
+{
+    juce::Slider::paint (g);
+
+    if (! listening)
+        return;
+
+    // Lit: a warm glow over the bar and a bright rim.
+    const auto area = getLocalBounds().toFloat();
+    g.setColour (juce::Colour (0xffffb347).withAlpha (0.28f));
+    g.fillRect (area);
+    g.setColour (juce::Colour (0xffffd27f));
+    g.drawRect (area, 1.5f);
+}
+
+void BandFader::mouseDown (const juce::MouseEvent& event)
+{
+    pressedToListen = event.mods.isShiftDown() && ! event.mods.isPopupMenu();
+
+    if (pressedToListen && onListen != nullptr)
+        onListen (true);
+
+    juce::Slider::mouseDown (event);
+}
+
+void BandFader::mouseUp (const juce::MouseEvent& event)
+{
+    juce::Slider::mouseUp (event);
+
+    if (std::exchange (pressedToListen, false) && onListen != nullptr)
+        onListen (false);
+}
+
+void BandFader::setListening (bool shouldLight)
+{
+    if (std::exchange (listening, shouldLight) != shouldLight)
+        repaint();
 }
 } // namespace pelmoria

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace pelmoria
 {
 /** Draws a vertical bar slider by uncovering a bar picture from the bottom up to the
@@ -26,13 +28,28 @@ public:
     ScaledArtwork barImage;
 };
 
-/** One band level of the back panel: a vertical bar, -16 to +16 dB in 0.1 dB steps. */
+/** One band level of the back panel: a vertical bar, -16 to +16 dB in 0.1 dB steps.
+    Pressed with Shift held, it also asks to listen to its band until it is let go. */
 class BandFader : public juce::Slider
 {
 public:
     BandFader();
     ~BandFader() override;
 
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+
+    /** Called with true when a Shift-press starts listening, with false when it ends. */
+    std::function<void (bool)> onListen;
+
+    /** Lights the fader while its band is being listened to. */
+    void setListening (bool shouldLight);
+    bool isListening() const noexcept { return listening; }
+
     BandFaderLookAndFeel lookAndFeel;
+
+private:
+    bool listening = false, pressedToListen = false;
 };
 } // namespace pelmoria

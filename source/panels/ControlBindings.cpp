@@ -120,8 +120,7 @@ juce::String ControlBindings::captionFor (const juce::RangedAudioParameter& para
         if (band < 1 || band > ts::dsp::numFrequencyBands)
             return {};
 
-        const auto hz = frequencyText (ts::dsp::frequencyBands[(size_t) band - 1]).withUnit();
-        return "Band " + juce::String (band) + juce::String::fromUTF8 (" \xc2\xb7 ") + hz + "  " + signedText + " dB";
+        return bandName (band - 1) + "  " + signedText + " dB";
     }
 
     for (const auto* dial : ids::rangeDials)
@@ -141,6 +140,12 @@ juce::String ControlBindings::captionFor (const juce::RangedAudioParameter& para
         return parameter.getName (32) + "  " + text;
 
     return {};
+}
+
+juce::String ControlBindings::bandName (int bandIndex)
+{
+    const auto hz = frequencyText (ts::dsp::frequencyBands[(size_t) bandIndex]).withUnit();
+    return "Band " + juce::String (bandIndex + 1) + juce::String::fromUTF8 (" \xc2\xb7 ") + hz;
 }
 
 ControlBindings::CaptionWatcher::CaptionWatcher (ControlBindings& o, juce::Component& c) : owner (o), control (&c)

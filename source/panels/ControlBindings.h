@@ -37,6 +37,9 @@ public:
         text). Empty for a parameter that has no caption. */
     static juce::String captionFor (const juce::RangedAudioParameter& parameter);
 
+    /** A band's name in the jar, "Band 7 · 121 Hz" (0-based index). */
+    static juce::String bandName (int bandIndex);
+
 private:
     /** Shows the caption while the control is hovered or held. */
     struct CaptionWatcher : juce::MouseListener

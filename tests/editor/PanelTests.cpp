@@ -383,3 +383,82 @@ TEST_F (PanelTest, TheFrontDialResetsTheRangeItShowsAfterASwitch)
     EXPECT_FLOAT_EQ (value (ids::highs), 0.0f);
     EXPECT_FLOAT_EQ (value (ids::lows), 2.0f) << "the range the dial showed before is left alone";
 }
+
+namespace
+{
+juce::MouseEvent pressOn (juce::Component& target, juce::ModifierKeys mods)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> where { 5.0f, 5.0f };
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, where, mods.withFlags (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &target, &target, now, where, now, 1, false);
+}
+} // namespace
+
+// Listening: a Shift-press on a band fader, or the L key held over one, plays that band
+// alone; the jar names it and its fader lights, until the fader or the key is let go.
+TEST_F (PanelTest, ListeningToABandFromItsFaderOrTheKey)
+{
+    auto& b = back();
+    const auto lit = [&b]
+    {
+        juce::Array<int> bands;
+
+        for (int i = 0; i < Processor::numBands; ++i)
+            if (b.getFader (i).isListening())
+                bands.add (i);
+
+        return bands;
+    };
+
+    const auto expectListening = [&] (int band, const char* how)
+    {
+        EXPECT_EQ (processor->getListenBand(), band) << how;
+        EXPECT_EQ (lit(), band >= 0 ? juce::Array<int> { band } : juce::Array<int>()) << how;
+        EXPECT_EQ (editor->getVisualizer()->getStatus(),
+                   band == 6 ? juce::String::fromUTF8 ("Listening \xc2\xb7 Band 7 \xc2\xb7 121 Hz") : juce::String()) << how;
+    };
+
+    expectListening (-1, "at rest");
+
+    auto& fader = b.getFader (6);
+    fader.mouseDown (pressOn (fader, {}));
+    fader.mouseUp (pressOn (fader, {}));
+    expectListening (-1, "a plain press");
+
+    fader.mouseDown (pressOn (fader, juce::ModifierKeys::shiftModifier));
+    expectListening (6, "Shift held on the fader");
+    fader.mouseUp (pressOn (fader, juce::ModifierKeys::shiftModifier));
+    expectListening (-1, "the fader let go");
+
+    // The key, with the pointer over the fader; no parameter moves for it.
+    GestureCount gestures;
+    auto* parameter = processor->getParameterState().getParameter (ids::bandLevel (6));
+    parameter->addListener (&gestures);
+    const auto valueBefore = parameter->getValue();
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (fader.getScreenBounds().getCentre().toFloat());
+
+    ASSERT_EQ (b.bandAt (b.getMouseXYRelative()), 6) << "the pointer over band 7's fader";
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('l')));
+    expectListening (6, "L held over the fader");
+    editor->keyStateChanged (false);
+    expectListening (-1, "L let go");
+
+    parameter->removeListener (&gestures);
+    EXPECT_EQ (gestures.begun, 0);
+    EXPECT_EQ (parameter->getValue(), valueBefore);
+
+    EXPECT_EQ (b.bandAt (b.getFader (0).getBounds().getCentre()), 0);
+    EXPECT_EQ (b.bandAt (b.getFader (23).getBounds().getCentre()), 23);
+    EXPECT_EQ (b.bandAt ({ 1, 1 }), -1);
+
+    // Turning the blender round, and closing the editor, end listening.
+    editor->listenToBand (6);
+    editor->toggleView();
+    EXPECT_EQ (processor->getListenBand(), -1);
+    editor->listenToBand (6);
+    EXPECT_EQ (processor->getListenBand(), 6);
+    editor.reset();
+    EXPECT_EQ (processor->getListenBand(), -1);
+}

@@ -75,6 +75,9 @@ TEST (AudioThread, ProcessingAndAutomationDoNotAllocate)
             for (size_t i = 0; i < params.size(); ++i)
                 params[i]->setValueNotifyingHost ((float) ((block * 7 + (int) i * 3) % 11) / 10.0f);
 
+            // Listening starting, moving from band to band and ending.
+            p->setListenBand (block % 10 < 3 ? -1 : (block * 5) % 24);
+
             midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
             p->processBlock (buffer, midi);
         }

@@ -18,23 +18,8 @@ juce::AudioBuffer<float> throughProcessor (Processor& p)
 {
     juce::AudioBuffer<float> noise (2, aliasingPoints);
     fillPinkNoise (noise, 48000.0);
-    juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
-
-    for (int pass = 0; pass < 2; ++pass)
-        for (int pos = 0; pos < noise.getNumSamples(); pos += block.getNumSamples())
-        {
-            for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, 0, noise, c, pos, block.getNumSamples());
-
-            p.processBlock (block, midi);
-
-            if (pass == 1)
-                for (int c = 0; c < 2; ++c)
-                    noise.copyFrom (c, pos, block, c, 0, block.getNumSamples());
-        }
-
-    return noise;
+    return playTwice (noise, 512, [&] (juce::AudioBuffer<float>& block) { p.processBlock (block, midi); });
 }
 
 // Counts what a host would see of the parameters.

@@ -24,22 +24,7 @@ juce::AudioBuffer<float> listenToPinkNoise (int band)
     fillPinkNoise (noise, rate);
     BandListen stage;
     stage.prepare (rate, 2);
-    juce::AudioBuffer<float> block (2, 512);
-
-    for (int pass = 0; pass < 2; ++pass)
-        for (int pos = 0; pos < noise.getNumSamples(); pos += block.getNumSamples())
-        {
-            for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, 0, noise, c, pos, block.getNumSamples());
-
-            stage.process (block, band);
-
-            if (pass == 1)
-                for (int c = 0; c < 2; ++c)
-                    noise.copyFrom (c, pos, block, c, 0, block.getNumSamples());
-        }
-
-    return noise;
+    return playTwice (noise, 512, [&] (juce::AudioBuffer<float>& block) { stage.process (block, band); });
 }
 } // namespace
 

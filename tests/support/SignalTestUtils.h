@@ -143,6 +143,30 @@ inline double measureGainDb (const juce::AudioBuffer<float>& input, int blockSiz
     const int half = input.getNumSamples() / 2;
     return 20.0 * std::log10 (rms (output, 0, half, input.getNumSamples()) / rms (input, 0, half, input.getNumSamples()));
 }
+/** A periodic signal (such as `fillPinkNoise`'s) played twice through a processing
+    function in blocks of `blockSize` (a divisor of its length): the second pass, which
+    meets the filters in their steady state. */
+inline juce::AudioBuffer<float> playTwice (const juce::AudioBuffer<float>& input, int blockSize,
+                                           const std::function<void (juce::AudioBuffer<float>&)>& process)
+{
+    juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples());
+    juce::AudioBuffer<float> block (input.getNumChannels(), blockSize);
+
+    for (int pass = 0; pass < 2; ++pass)
+        for (int pos = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize)
+        {
+            for (int c = 0; c < input.getNumChannels(); ++c)
+                block.copyFrom (c, 0, input, c, pos, blockSize);
+
+            process (block);
+
+            for (int c = 0; c < input.getNumChannels(); ++c)
+                output.copyFrom (c, pos, block, c, 0, blockSize);
+        }
+
+    return output;
+}
+
 /** Largest second difference |x[i+1] - 2 x[i] + x[i-1]| of a channel over samples
     [start, end) (each taken with its neighbours). */
 inline double largestSecondDifference (const juce::AudioBuffer<float>& b, int channel, int start, int end)

@@ -3,6 +3,10 @@
 
 #include <cstdlib>
 
+#ifdef PELMORIA_TEST_WINDOWS
+ #include <X11/Xlib.h>
+#endif
+
 // Processors, parameter trees and hosted plug-ins expect the framework's message
 // manager; the tests run on its thread.
 int main (int argc, char** argv)
@@ -32,9 +36,27 @@ int main (int argc, char** argv)
     // they mean it.
     unsetenv ("GDK_SCALE");
 
+   #ifdef PELMORIA_TEST_WINDOWS
+    // A window manager creates the atoms the framework looks up once, as it starts, and
+    // then asks about every window it shows (WM_STATE, ...): on a screen without one the X
+    // server would report an error that ends the process. The connection stays open until
+    // the tests end, as a server with no client left starts afresh without them.
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display != nullptr)
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (display, name, False);
+   #endif
+
     testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto result = RUN_ALL_TESTS();
     config.deleteRecursively();
+
+   #ifdef PELMORIA_TEST_WINDOWS
+    if (display != nullptr)
+        XCloseDisplay (display);
+   #endif
     return result;
 }

@@ -32,7 +32,7 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
             buffer.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
 }
 
-enum class Setup { unity, active, activeTurbo, activeWithoutFeed, automated, activeMid, activeBandsTurboFeedOnly };
+enum class Setup { unity, active, activeTurbo, activeWithoutFeed, automated, activeMid, activeBandsTurboFeedOnly, activeListening };
 
 void processor (benchmark::State& state, Setup setup)
 {
@@ -49,6 +49,9 @@ void processor (benchmark::State& state, Setup setup)
         setParameter (p, pelmoria::ids::stereoMode, 1.0f);
         p.prepareToPlay (sampleRate, blockSize);
     }
+
+    if (setup == Setup::activeListening)
+        p.setListenBand (6);
 
     if (setup == Setup::activeTurbo)
     {
@@ -262,6 +265,7 @@ BENCHMARK_CAPTURE (processor, all_24_active_without_feed, Setup::activeWithoutFe
 BENCHMARK_CAPTURE (processor, all_24_automated_every_block, Setup::automated);
 BENCHMARK_CAPTURE (processor, all_24_active_mid, Setup::activeMid);
 BENCHMARK_CAPTURE (processor, all_24_active_bands_turbo_feed_only, Setup::activeBandsTurboFeedOnly);
+BENCHMARK_CAPTURE (processor, all_24_active_listening, Setup::activeListening);
 BENCHMARK_CAPTURE (turboStage, on_48k, 48000.0, true, TurboInput::whiteNoise);
 BENCHMARK_CAPTURE (turboStage, on_48k_audible_band, 48000.0, true, TurboInput::audibleBand);
 BENCHMARK_CAPTURE (turboStage, on_96k_same_audio, 96000.0, true, TurboInput::audibleBand);
@@ -280,4 +284,5 @@ static const pelmoria::bench::RegisterRatio feedRatio { "24 active with the spec
 static const pelmoria::bench::RegisterRatio automatedRatio { "24 bands automated every block / reference", "processor/all_24_automated_every_block", "reference_24_plain_biquads" };
 static const pelmoria::bench::RegisterRatio mixingDefaultsRatio { "24 active, mixing stage at defaults / bands, turbo and feed alone", "processor/all_24_active", "processor/all_24_active_bands_turbo_feed_only" };
 static const pelmoria::bench::RegisterRatio midRatio { "24 active in Mid mode / bands, turbo and feed alone in stereo", "processor/all_24_active_mid", "processor/all_24_active_bands_turbo_feed_only" };
+static const pelmoria::bench::RegisterRatio listenRatio { "24 active, listening to a band / not listening", "processor/all_24_active_listening", "processor/all_24_active" };
 static const pelmoria::bench::RegisterRatio headline { "24 active bands / reference", "processor/all_24_active", "reference_24_plain_biquads", true };

@@ -141,6 +141,35 @@ juce::String saveToFile (Processor& processor, const juce::File& file)
     return {};
 }
 
+std::unique_ptr<juce::XmlElement> createPresetDocument (Processor& processor)
+{
+    return createDocument (processor.getParameterState());
+}
+
+bool installPreset (Processor& processor, juce::XmlElement& document)
+{
+    // A preset is a sound: it brings no compare slots, and the level and routing it was
+    // saved with give way to the current ones (which, named in the document, also keep
+    // `install` from taking it for a document older than them).
+    document.removeAttribute (liveSlotAttribute);
+    document.deleteAllChildElementsWithTagName (otherSlotElement);
+
+    for (const char* id : ids::mixing)
+    {
+        while (auto* entry = document.getChildByAttribute ("id", id))
+            document.removeChildElement (entry, true);
+
+        if (auto* parameter = processor.getParameterState().getParameter (id))
+        {
+            auto* current = document.createNewChildElement (parameterElement);
+            current->setAttribute ("id", parameter->paramID);
+            current->setAttribute ("value", parameter->convertFrom0to1 (parameter->getValue()));
+        }
+    }
+
+    return install (processor, document, -1, SlotsAbsent::keep);
+}
+
 juce::String loadFromFile (Processor& processor, const juce::File& file)
 {
     const auto isParameter = [&processor] (const juce::String& id) { return processor.getParameterState().getParameter (id) != nullptr; };

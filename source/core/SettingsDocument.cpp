@@ -3,6 +3,8 @@
 #include "core/settings/ParameterIDs.h"
 #include "Processor.h"
 
+#include <algorithm>
+
 namespace pelmoria::settings
 {
 std::unique_ptr<juce::XmlElement> createDocument (juce::AudioProcessorValueTreeState& state)
@@ -146,28 +148,37 @@ std::unique_ptr<juce::XmlElement> createPresetDocument (Processor& processor)
     return createDocument (processor.getParameterState());
 }
 
-bool installPreset (Processor& processor, juce::XmlElement& document)
+bool installPreset (Processor& processor, const juce::XmlElement& document)
 {
-    // A preset is a sound: it brings no compare slots, and the level and routing it was
-    // saved with give way to the current ones (which, named in the document, also keep
-    // `install` from taking it for a document older than them).
-    document.removeAttribute (liveSlotAttribute);
-    document.deleteAllChildElementsWithTagName (otherSlotElement);
-
-    for (const char* id : ids::mixing)
+    // A preset is a sound: the level, routing and bypass it was saved with give way to the
+    // current ones, and so does the range the big dial drives. Its other values are set as
+    // a user's would be, each one a gesture the host hears, so that the caller's undo step
+    // takes them all and the bands glide.
+    auto& state = processor.getParameterState();
+    const auto isKept = [] (const juce::String& id)
     {
-        while (auto* entry = document.getChildByAttribute ("id", id))
-            document.removeChildElement (entry, true);
+        return id == ids::dialSelector || std::any_of (std::begin (ids::mixing), std::end (ids::mixing), [&id] (const char* m) { return id == m; });
+    };
 
-        if (auto* parameter = processor.getParameterState().getParameter (id))
-        {
-            auto* current = document.createNewChildElement (parameterElement);
-            current->setAttribute ("id", parameter->paramID);
-            current->setAttribute ("value", parameter->convertFrom0to1 (parameter->getValue()));
-        }
+    int numSet = 0;
+
+    for (const auto* entry : document.getChildWithTagNameIterator (parameterElement))
+    {
+        const auto id = entry->getStringAttribute ("id");
+        auto* parameter = state.getParameter (id);
+
+        if (parameter == nullptr || isKept (id) || ! entry->hasAttribute ("value"))
+            continue;
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) entry->getDoubleAttribute ("value")));
+        parameter->endChangeGesture();
+        ++numSet;
     }
 
-    return install (processor, document, -1, SlotsAbsent::keep);
+    // The tree takes host-set values in lazily; take them in now, into the caller's undo step.
+    state.copyState();
+    return numSet > 0;
 }
 
 juce::String loadFromFile (Processor& processor, const juce::File& file)

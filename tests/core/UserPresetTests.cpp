@@ -227,7 +227,8 @@ TEST_F (PresetFolderTest, AFileAddedByHandIsFoundByTheNameInside)
 }
 
 // Saved from one instance, loaded into another: the sound comes back, while the loading
-// instance keeps its own level, routing, bypass, other compare slot and program.
+// instance keeps its own level, routing, bypass, range selection, other compare slot and
+// program.
 TEST_F (PresetFolderTest, ReloadsInANewInstanceAsAProgramChangeWould)
 {
     setParameter (processor, ids::bandLevel (0), 5.5f);
@@ -241,6 +242,7 @@ TEST_F (PresetFolderTest, ReloadsInANewInstanceAsAProgramChangeWould)
     setParameter (other, ids::outputGain, 3.0f);
     setParameter (other, ids::autoGain, 1.0f);
     setParameter (other, ids::bypass, 1.0f);
+    setParameter (other, ids::dialSelector, 2.0f);
     other.setCurrentProgram (12);
     other.getCompareSlots().copy (0, 1);
     setParameter (other, ids::bandLevel (1), 9.0f);
@@ -259,6 +261,7 @@ TEST_F (PresetFolderTest, ReloadsInANewInstanceAsAProgramChangeWould)
     EXPECT_FLOAT_EQ (plainValue (other, ids::autoGain), 1.0f);
     EXPECT_FLOAT_EQ (plainValue (other, ids::stereoMode), 0.0f);
     EXPECT_FLOAT_EQ (plainValue (other, ids::bypass), 1.0f);
+    EXPECT_FLOAT_EQ (plainValue (other, ids::dialSelector), 2.0f);
     EXPECT_EQ (other.getCurrentProgram(), 12);
     EXPECT_EQ (other.getCompareSlots().liveSlot(), before);
 

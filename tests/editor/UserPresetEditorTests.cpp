@@ -2,10 +2,8 @@
 // before it replaces one; the User Presets menu lists the folder (unreadable ones disabled)
 // and loads a preset as a program change does.
 
-#include "MessageLoop.h"
-#include "ProcessorTestUtils.h"
+#include "EditorFixture.h"
 #include "ScratchFolder.h"
-#include "editor/Editor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +17,20 @@ using psets::UserPresetFolder;
 namespace
 {
 /** An editor whose user keeps presets in a scratch folder of the test's own. */
-class UserPresetEditorTest : public testing::Test
+class UserPresetEditorTest : public EditorFixture
 {
 protected:
     void SetUp() override
     {
         previousDataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
         setenv ("XDG_DATA_HOME", scratch.root.getFullPathName().toRawUTF8(), 1);
-        processor = makePrepared();
-        editor.reset (static_cast<Editor*> (processor->createEditorIfNeeded()));
+        EditorFixture::SetUp();
         processor->getUndoManager().clearUndoHistory();
     }
 
     void TearDown() override
     {
-        editor.reset();
-        processor.reset();
+        EditorFixture::TearDown();
         setenv ("XDG_DATA_HOME", previousDataHome.toRawUTF8(), 1);
     }
 
@@ -66,8 +62,6 @@ protected:
 
     ScratchFolder scratch { "pelmoria-user-data" };
     juce::String previousDataHome;
-    std::unique_ptr<Processor> processor;
-    std::unique_ptr<Editor> editor;
 };
 
 /** Counts the parameter changes a host hears of. */

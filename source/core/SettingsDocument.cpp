@@ -3,8 +3,6 @@
 #include "core/settings/ParameterIDs.h"
 #include "Processor.h"
 
-#include <algorithm>
-
 namespace pelmoria::settings
 {
 std::unique_ptr<juce::XmlElement> createDocument (juce::AudioProcessorValueTreeState& state)
@@ -155,10 +153,6 @@ bool installPreset (Processor& processor, const juce::XmlElement& document)
     // a user's would be, each one a gesture the host hears, so that the caller's undo step
     // takes them all and the bands glide.
     auto& state = processor.getParameterState();
-    const auto isKept = [] (const juce::String& id)
-    {
-        return id == ids::dialSelector || std::any_of (std::begin (ids::mixing), std::end (ids::mixing), [&id] (const char* m) { return id == m; });
-    };
 
     int numSet = 0;
 
@@ -167,7 +161,7 @@ bool installPreset (Processor& processor, const juce::XmlElement& document)
         const auto id = entry->getStringAttribute ("id");
         auto* parameter = state.getParameter (id);
 
-        if (parameter == nullptr || isKept (id) || ! entry->hasAttribute ("value"))
+        if (parameter == nullptr || ids::keptByUserPresets (id) || ! entry->hasAttribute ("value"))
             continue;
 
         parameter->beginChangeGesture();

@@ -80,12 +80,6 @@ std::vector<psets::UserPreset> userPresets()
 {
     return psets::UserPresetFolder::forUser().list ([] (const juce::String&) { return false; });
 }
-
-// Where a user preset's document differs from a settings file: these stay the user's.
-bool keptFromUserPresets (const juce::String& id)
-{
-    return id == ids::dialSelector || std::any_of (std::begin (ids::mixing), std::end (ids::mixing), [&id] (const char* m) { return id == m; });
-}
 } // namespace
 
 int findPreset (const juce::String& name, juce::String& error)
@@ -254,7 +248,7 @@ bool applySound (juce::AudioPluginInstance& plugin, const Sound& sound, juce::St
         {
             auto* parameter = host::findParameterById (plugin, entry->getStringAttribute ("id"));
 
-            if (parameter == nullptr || (sound.userPreset.isNotEmpty() && keptFromUserPresets (entry->getStringAttribute ("id"))))
+            if (parameter == nullptr || (sound.userPreset.isNotEmpty() && ids::keptByUserPresets (entry->getStringAttribute ("id"))))
                 continue;
 
             if (! entry->hasAttribute ("value"))

@@ -141,6 +141,40 @@ juce::String saveToFile (Processor& processor, const juce::File& file)
     return {};
 }
 
+std::unique_ptr<juce::XmlElement> createPresetDocument (Processor& processor)
+{
+    return createDocument (processor.getParameterState());
+}
+
+bool installPreset (Processor& processor, const juce::XmlElement& document)
+{
+    // A preset is a sound: the level, routing and bypass it was saved with give way to the
+    // current ones, and so does the range the big dial drives. Its other values are set as
+    // a user's would be, each one a gesture the host hears, so that the caller's undo step
+    // takes them all and the bands glide.
+    auto& state = processor.getParameterState();
+
+    int numSet = 0;
+
+    for (const auto* entry : document.getChildWithTagNameIterator (parameterElement))
+    {
+        const auto id = entry->getStringAttribute ("id");
+        auto* parameter = state.getParameter (id);
+
+        if (parameter == nullptr || ids::keptByUserPresets (id) || ! entry->hasAttribute ("value"))
+            continue;
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) entry->getDoubleAttribute ("value")));
+        parameter->endChangeGesture();
+        ++numSet;
+    }
+
+    // The tree takes host-set values in lazily; take them in now, into the caller's undo step.
+    state.copyState();
+    return numSet > 0;
+}
+
 juce::String loadFromFile (Processor& processor, const juce::File& file)
 {
     const auto isParameter = [&processor] (const juce::String& id) { return processor.getParameterState().getParameter (id) != nullptr; };

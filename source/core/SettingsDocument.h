@@ -51,6 +51,17 @@ ReadResult read (const void* data, size_t sizeInBytes, juce::AudioProcessorValue
     empty string, or what failed. */
 juce::String saveToFile (Processor& processor, const juce::File& file);
 
+/** The document a user preset keeps: the live slot's values (no compare slots). */
+std::unique_ptr<juce::XmlElement> createPresetDocument (Processor& processor);
+
+/** Installs a user preset's document, as `read` accepted it: the live slot takes its
+    values through the parameters (hosts hear each change, the bands glide, and the
+    caller's undo step holds them all), while the other compare slot, the current program,
+    the range selection and the mixing parameters (output level, auto gain, stereo mode,
+    bypass) stay as they are, as for a factory program. Returns false, changing nothing,
+    when it names no parameter. Message thread. */
+bool installPreset (Processor& processor, const juce::XmlElement& document);
+
 /** Reads a settings file through `read` and applies it. Returns an empty string when it
     was applied, or what was wrong with the file; a refused file changes nothing. */
 juce::String loadFromFile (Processor& processor, const juce::File& file);

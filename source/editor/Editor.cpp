@@ -240,6 +240,9 @@ void Editor::layOutContent()
 
     if (aboutOverlay != nullptr && aboutOverlay->isVisible())
         aboutOverlay->setBounds (0, 0, w, h);
+
+    if (presetPrompt != nullptr)
+        presetPrompt->setBounds (0, 0, w, h);
 }
 
 //==============================================================================
@@ -266,6 +269,9 @@ void Editor::toggleView()
 
     if (aboutOverlay != nullptr)
         aboutOverlay->toFront (false);
+
+    if (presetPrompt != nullptr)
+        presetPrompt->toFront (false);
 
     controlPressed = false;
     updateResponseVisibility();

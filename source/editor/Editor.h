@@ -5,6 +5,7 @@
 #include "HostWindowFollower.h"
 #include "NoticeBanner.h"
 #include "PluginView.h"
+#include "PresetNamePrompt.h"
 #include "Style.h"
 #include "ResponseCurve.h"
 #include "TooltipWindowShared.h"
@@ -12,6 +13,7 @@
 #include "ViewHost.h"
 #include "X11Desktop.h"
 #include "core/Processor.h"
+#include "presets/UserPresets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,6 +41,9 @@ public:
         blendItem = 105,
         applyBlendItem = 106,
         cancelBlendItem = 107,
+        savePresetItem = 108,
+        noUserPresetsItem = 109,
+        firstUserPresetItem = 1000, // 1000 ...: the user's presets, as the menu listed them
         toggleViewItem = 200,
         showResponseCurveItem = 201,
         firstSizeItem = 210, // 210 .. 215: the sizes offered, 75 % to 250 %
@@ -134,6 +139,25 @@ public:
         style, as a style button does: one undo step, a glide, the name in the jar. */
     void stepPreset (int step);
 
+    /** The user's preset folder (under $XDG_DATA_HOME, else ~/.local/share). */
+    static psets::UserPresetFolder userPresetFolder() { return psets::UserPresetFolder::forUser(); }
+
+    /** Asks for a name inside the editor and saves the current settings as a user preset
+        under it, asking first if a preset of that name exists. */
+    void askForPresetName();
+
+    /** Saves the current settings as the user preset `name`. A name that cannot be used is
+        shown in the prompt; an existing preset is replaced only with `replace`, else the
+        prompt asks. Returns true once saved. */
+    bool saveUserPreset (const juce::String& name, bool replace);
+
+    /** Loads a user preset as a program change does: one undo step, a glide, the name in
+        the jar; the output level, auto gain, stereo mode and bypass stay as they are. An
+        unreadable one changes nothing and the banner says why. */
+    bool loadUserPreset (const psets::UserPreset& preset);
+
+    PresetNamePrompt* getPresetPrompt() const noexcept { return presetPrompt.get(); }
+
     /** Blend to a reference: asks for the reference files, then starts listening. */
     void chooseReferenceAndStartBlend();
 
@@ -166,6 +190,9 @@ private:
 
     /** Watches the window of a host that passed no scale (see HostWindowFollower). */
     void followHostWindow();
+
+    void closePresetPrompt();
+    settings::ParameterLookup parameterLookup() const;
 
     /** Takes up what changed on other threads (the host's, the audio thread's): the range
         lights, the response curve, the compare lamp. One timer for all of them, so an open
@@ -200,6 +227,8 @@ private:
     double shownAtMs = 0.0;
     juce::Component content;
     std::unique_ptr<AboutOverlay> aboutOverlay;
+    std::unique_ptr<PresetNamePrompt> presetPrompt;
+    std::vector<psets::UserPreset> menuPresets; // the user presets the menu last listed
     NoticeBanner noticeBanner;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::Image background;

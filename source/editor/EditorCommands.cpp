@@ -13,9 +13,14 @@ namespace pelmoria
 {
 namespace
 {
+juce::String quoted (const juce::String& name)
+{
+    return juce::String::fromUTF8 ("\xe2\x80\x9c") + name + juce::String::fromUTF8 ("\xe2\x80\x9d");
+}
+
 juce::String quoted (const juce::File& file)
 {
-    return juce::String::fromUTF8 ("\xe2\x80\x9c") + file.getFileName() + juce::String::fromUTF8 ("\xe2\x80\x9d");
+    return quoted (file.getFileName());
 }
 
 /** What the jar says while a blend reads its reference or listens; empty otherwise. */
@@ -143,6 +148,106 @@ bool Editor::loadSettingsFrom (const juce::File& file)
     }
 
     noticeBanner.show ("Loaded the settings from " + quoted (file) + ".", NoticeBanner::Kind::info);
+    return true;
+}
+
+//==============================================================================
+// User presets: saved under a name asked for in the editor, loaded from the menu.
+settings::ParameterLookup Editor::parameterLookup() const
+{
+    return [&state = processor.getParameterState()] (const juce::String& id) { return state.getParameter (id) != nullptr; };
+}
+
+void Editor::askForPresetName()
+{
+    if (presetPrompt == nullptr)
+    {
+        presetPrompt = std::make_unique<PresetNamePrompt>();
+        presetPrompt->onSave = [this] (const juce::String& name) { saveUserPreset (name, false); };
+        presetPrompt->onReplace = [this] (const juce::String& name) { saveUserPreset (name, true); };
+        presetPrompt->onCancel = [this] { closePresetPrompt(); };
+        content.addAndMakeVisible (*presetPrompt);
+        presetPrompt->setBounds (content.getLocalBounds());
+    }
+
+    presetPrompt->toFront (false);
+    presetPrompt->askForName ({});
+}
+
+void Editor::closePresetPrompt()
+{
+    if (presetPrompt == nullptr)
+        return;
+
+    // The prompt may be inside one of its own callbacks: it goes once that has returned.
+    content.removeChildComponent (presetPrompt.get());
+    juce::MessageManager::callAsync ([prompt = std::shared_ptr<PresetNamePrompt> (presetPrompt.release())] {});
+    grabKeyboardFocus();
+}
+
+bool Editor::saveUserPreset (const juce::String& name, bool replace)
+{
+    const auto folder = userPresetFolder();
+
+    if (const auto why = psets::UserPresetFolder::checkName (name); why.isNotEmpty())
+    {
+        if (presetPrompt == nullptr)
+            askForPresetName();
+
+        presetPrompt->showProblem (why.substring (0, 1).toUpperCase() + why.substring (1) + ".");
+        return false;
+    }
+
+    const auto tidy = psets::UserPresetFolder::tidyName (name);
+
+    if (! replace && folder.contains (tidy, parameterLookup()))
+    {
+        if (presetPrompt == nullptr)
+            askForPresetName();
+
+        presetPrompt->askToReplace (tidy);
+        return false;
+    }
+
+    const auto document = settings::createPresetDocument (processor);
+    const auto why = document == nullptr ? juce::String ("the settings could not be written as XML")
+                                         : folder.save (tidy, *document, replace ? psets::UserPresetFolder::Overwrite::yes
+                                                                                 : psets::UserPresetFolder::Overwrite::no);
+    closePresetPrompt();
+
+    if (why.isNotEmpty())
+    {
+        noticeBanner.show ("Could not save the preset " + quoted (tidy) + ": " + why + ".", NoticeBanner::Kind::error);
+        return false;
+    }
+
+    noticeBanner.show ("Saved the preset " + quoted (tidy) + ".", NoticeBanner::Kind::info);
+    return true;
+}
+
+bool Editor::loadUserPreset (const psets::UserPreset& preset)
+{
+    auto result = userPresetFolder().read (preset, parameterLookup());
+
+    if (result.document == nullptr)
+    {
+        noticeBanner.show ("Could not load the preset " + quoted (preset.name) + ": " + result.error + ". Nothing was changed.",
+                           NoticeBanner::Kind::error);
+        return false;
+    }
+
+    beginUserAction();
+
+    if (! settings::installPreset (processor, *result.document))
+    {
+        noticeBanner.show ("Could not load the preset " + quoted (preset.name) + ": it holds no settings. Nothing was changed.",
+                           NoticeBanner::Kind::error);
+        return false;
+    }
+
+    if (visualizer != nullptr)
+        visualizer->triggerPulse (preset.name);
+
     return true;
 }
 

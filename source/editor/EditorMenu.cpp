@@ -156,6 +156,25 @@ juce::PopupMenu Editor::buildContextMenu()
     presets.addItem (saveXmlItem, "Save XML");
     presets.addItem (loadXmlItem, "Load XML");
     presets.addSeparator();
+    presets.addItem (savePresetItem, juce::String::fromUTF8 ("Save Preset\xe2\x80\xa6"));
+
+    // Read afresh each time, so presets added by hand show up.
+    juce::PopupMenu userPresets;
+    userPresets.setLookAndFeel (&style.getObject());
+    menuPresets = userPresetFolder().list (parameterLookup());
+
+    for (size_t i = 0; i < menuPresets.size(); ++i)
+    {
+        const auto& preset = menuPresets[i];
+        userPresets.addItem (firstUserPresetItem + (int) i, preset.isReadable() ? preset.name : preset.name + " (unreadable)",
+                             preset.isReadable());
+    }
+
+    if (menuPresets.empty())
+        userPresets.addItem (noUserPresetsItem, "(none saved)", false);
+
+    presets.addSubMenu ("User Presets", userPresets);
+    presets.addSeparator();
     presets.addItem (previousPresetItem, "Previous Preset");
     presets.addItem (nextPresetItem, "Next Preset");
     presets.addSeparator();
@@ -221,11 +240,18 @@ void Editor::handleMenuResult (int result)
         return;
     }
 
+    if (result >= firstUserPresetItem && result < firstUserPresetItem + (int) menuPresets.size())
+    {
+        loadUserPreset (menuPresets[(size_t) (result - firstUserPresetItem)]);
+        return;
+    }
+
     switch (result)
     {
         case aboutItem:      showAboutOverlay (true); break;
         case saveXmlItem:    chooseFileAndSaveSettings(); break;
         case loadXmlItem:    chooseFileAndLoadSettings(); break;
+        case savePresetItem: askForPresetName(); break;
         case resetItem:      resetToDefaults(); break;
         case compareAItem:   switchCompareSlot (0); break;
         case compareBItem:   switchCompareSlot (1); break;

@@ -199,6 +199,8 @@ TEST_F (EditorTest, ContextMenuItems)
         { Editor::aboutItem, "About Pelmoria", true },
         { Editor::saveXmlItem, "Save XML", true },
         { Editor::loadXmlItem, "Load XML", true },
+        { Editor::savePresetItem, "Save Preset...", true },
+        { Editor::noUserPresetsItem, "(none saved)", false },
         { Editor::previousPresetItem, "Previous Preset", true },
         { Editor::nextPresetItem, "Next Preset", true },
         { Editor::blendItem, "Blend to Reference...", true },
@@ -241,7 +243,7 @@ TEST_F (EditorTest, ContextMenuItems)
         EXPECT_EQ (item.image, nullptr);
     }
 
-    EXPECT_EQ (subMenus, juce::StringArray ({ "Presets", "View", "Size", "Compare" }));
+    EXPECT_EQ (subMenus, juce::StringArray ({ "Presets", "User Presets", "View", "Size", "Compare" }));
     ASSERT_EQ (found.size(), std::size (expected));
 
     for (size_t i = 0; i < found.size(); ++i)

@@ -4,6 +4,7 @@
 #include "ProgramLevels.h"
 #include "RenderRun.h"
 #include "ScratchFolder.h"
+#include "presets/UserPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -319,6 +320,89 @@ TEST (BatchRender, PresetNames)
             for (const auto* text : c.listed)
                 EXPECT_TRUE (run.output.contains (text)) << c.given << ": " << text << "\n" << run.output;
         }
+    }
+}
+
+// The user's presets (in a scratch XDG_DATA_HOME): found by name after the factory names,
+// listed after the factory programs, applied without their output level and routing, and
+// a damaged one refused by name with the reason.
+TEST (BatchRender, UserPresets)
+{
+    const ScratchFolder scratch;
+    const auto previousDataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    setenv ("XDG_DATA_HOME", (scratch / "data").getFullPathName().toRawUTF8(), 1);
+    const std::unique_ptr<void, std::function<void (void*)>> restore ((void*) 1, [&] (void*)
+    {
+        setenv ("XDG_DATA_HOME", previousDataHome.toRawUTF8(), 1);
+    });
+
+    const auto folder = psets::UserPresetFolder::forUser();
+    const auto write = [&] (const char* name, const char* params)
+    {
+        const auto document = juce::parseXML (juce::String ("<Pelmoria>") + params + "</Pelmoria>");
+        return folder.save (juce::String::fromUTF8 (name), *document, psets::UserPresetFolder::Overwrite::no);
+    };
+
+    ASSERT_EQ (write ("Warm/Lift \xc3\xbc", R"(<PARAM id="band-level-05" value="9"/><PARAM id="output-gain" value="-20"/><PARAM id="stereo-mode" value="2"/>)"), "");
+    ASSERT_EQ (write ("EDM_Kick_Punchy_Attack", R"(<PARAM id="band-level-05" value="-9"/>)"), "");
+    ASSERT_EQ (write ("Odd", R"(<PARAM id="lows" value="loud"/>)"), "");
+    ASSERT_TRUE (folder.getFolder().getChildFile ("Broken.xml").replaceWithText ("<Pelmoria><PARAM"));
+    writeNoise (scratch / "in/take.wav", 48000.0, 2, 32, 12000, 3);
+
+    // Listed after the factory programs, marked.
+    const auto list = render ({ "--list-presets" });
+    ASSERT_EQ (list.exitCode, 0) << list.output;
+    const auto lines = juce::StringArray::fromLines (list.output.trimEnd());
+    ASSERT_EQ (lines.size(), 629 + 4) << list.output;
+
+    for (int i = 629; i < lines.size(); ++i)
+        EXPECT_TRUE (lines[i].startsWith ("user")) << lines[i];
+
+    EXPECT_TRUE (lines.joinIntoString ("\n").contains (juce::String::fromUTF8 ("Warm/Lift \xc3\xbc")));
+    EXPECT_TRUE (lines[629].contains ("Broken") && lines[629].contains ("unreadable")) << lines[629];
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray sound;        // what it should sound like; empty: refused
+        std::vector<const char*> said;
+    };
+
+    const std::vector<Case> cases {
+        { "Warm/Lift \xc3\xbc", { "--set", "band-level-05=9" }, { "User preset" } },
+        { "warm/lift \xc3\xbc", { "--set", "band-level-05=9" }, { "User preset" } },
+        { "EDM_Kick_Punchy_Attack", { "--program", "14" }, { "Program 14 installed" } },
+        { "Broken", {}, { "user preset \"Broken\"", "not XML" } },
+        { "Odd", {}, { "user preset \"Odd\"", "is not a number" } },
+    };
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& c = cases[i];
+        const auto out = [&] (const char* way) { return scratch / (way + juce::String (i) + ".wav"); };
+        auto args = pluginArguments ("VST3");
+        args.addArray ({ "--input", (scratch / "in/take.wav").getFullPathName(), "--output", out ("preset").getFullPathName(),
+                         "--preset", juce::String::fromUTF8 (c.name) });
+        const auto run = render (args);
+
+        for (const auto* text : c.said)
+            EXPECT_TRUE (run.output.contains (juce::String::fromUTF8 (text))) << c.name << ": " << text << "\n" << run.output;
+
+        if (c.sound.isEmpty())
+        {
+            EXPECT_NE (run.exitCode, 0) << c.name << "\n" << run.output;
+            continue;
+        }
+
+        ASSERT_EQ (run.exitCode, 0) << c.name << "\n" << run.output;
+        auto direct = pluginArguments ("VST3");
+        direct.addArray ({ "--input", (scratch / "in/take.wav").getFullPathName(), "--output", out ("direct").getFullPathName() });
+        direct.addArray (c.sound);
+        ASSERT_EQ (render (direct).exitCode, 0) << c.name;
+
+        const auto preset = readAudio (out ("preset")), reference = readAudio (out ("direct"));
+        ASSERT_EQ (preset.length, 12000) << c.name;
+        EXPECT_EQ (largestDifference (preset.samples, reference.samples), 0.0f) << c.name;
     }
 }
 

@@ -32,6 +32,10 @@ int main (int argc, char** argv)
                             .getChildFile ("pelmoria-test-config-" + juce::String (juce::Time::currentTimeMillis()));
     setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
 
+    // And the user's presets under $XDG_DATA_HOME: an editor lists them in its menu.
+    const auto data = config.getChildFile ("data");
+    setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+
     // An editor grows by GDK_SCALE where its host passes no scale: the tests set it where
     // they mean it.
     unsetenv ("GDK_SCALE");

@@ -1,8 +1,10 @@
 #include "Sound.h"
 
 #include "PluginHost.h"
+#include "core/settings/ParameterIDs.h"
 #include "core/settings/SettingsRead.h"
 #include "presets/PresetCatalogue.h"
+#include "presets/UserPresets.h"
 
 #include <algorithm>
 #include <limits>
@@ -59,20 +61,39 @@ juce::StringArray namesOf (int program)
     return { raw, psets::programName (program), psets::tidyPresetName (raw, psets::styleOfProgram (program)) };
 }
 
+namespace
+{
+// The factory program one of whose names is `wanted` (case ignored), or -1.
+int exactFactoryPreset (const juce::String& wanted)
+{
+    for (int p = 0; p < psets::numPresets; ++p)
+        for (const auto& candidate : namesOf (p))
+            if (candidate.equalsIgnoreCase (wanted))
+                return p;
+
+    return -1;
+}
+
+// The user's presets as listed by name; their values are checked against the plug-in once
+// it is loaded (readSettings).
+std::vector<psets::UserPreset> userPresets()
+{
+    return psets::UserPresetFolder::forUser().list ([] (const juce::String&) { return false; });
+}
+} // namespace
+
 int findPreset (const juce::String& name, juce::String& error)
 {
     const auto wanted = name.trim();
+
+    if (const auto exact = exactFactoryPreset (wanted); exact >= 0)
+        return exact;
+
     std::vector<int> prefixed;
 
     for (int p = 0; p < psets::numPresets; ++p)
     {
-        const auto names = namesOf (p);
-
-        for (const auto& candidate : names)
-            if (candidate.equalsIgnoreCase (wanted))
-                return p;
-
-        for (const auto& candidate : names)
+        for (const auto& candidate : namesOf (p))
             if (wanted.isNotEmpty() && candidate.startsWithIgnoreCase (wanted))
             {
                 prefixed.push_back (p);
@@ -126,6 +147,39 @@ int findPreset (const juce::String& name, juce::String& error)
     return -1;
 }
 
+bool findSound (const juce::String& name, Sound& sound, juce::String& error)
+{
+    const auto wanted = name.trim();
+
+    if (const auto exact = exactFactoryPreset (wanted); exact >= 0)
+    {
+        sound.program = exact;
+        return true;
+    }
+
+    const auto presets = userPresets();
+    auto found = std::find_if (presets.begin(), presets.end(), [&] (const psets::UserPreset& u) { return u.name == wanted; });
+
+    if (found == presets.end())
+        found = std::find_if (presets.begin(), presets.end(), [&] (const psets::UserPreset& u) { return u.name.equalsIgnoreCase (wanted); });
+
+    if (found != presets.end())
+    {
+        if (! found->isReadable())
+        {
+            error = "the user preset \"" + found->name + "\" (" + found->file.getFullPathName() + ") cannot be used: " + found->problem;
+            return false;
+        }
+
+        sound.settingsFile = found->file.getFullPathName();
+        sound.userPreset = found->name;
+        return true;
+    }
+
+    sound.program = findPreset (wanted, error);
+    return sound.program >= 0;
+}
+
 juce::StringArray listPresets()
 {
     juce::StringArray lines;
@@ -134,6 +188,10 @@ juce::StringArray listPresets()
         lines.add (juce::String (p).paddedLeft (' ', 3) + "  " + psets::styleName (psets::styleOfProgram (p)).paddedRight (' ', 18)
                    + "  " + psets::tidyPresetName (psets::presetName (p), psets::styleOfProgram (p)).paddedRight (' ', 40)
                    + "  " + psets::presetName (p));
+
+    for (const auto& preset : userPresets())
+        lines.add (juce::String ("user  ") + juce::String ("User preset").paddedRight (' ', 18) + "  " + preset.name.paddedRight (' ', 40)
+                   + "  " + preset.file.getFileName() + (preset.isReadable() ? juce::String() : "  (unreadable: " + preset.problem + ")"));
 
     return lines;
 }
@@ -145,7 +203,9 @@ bool readSettings (const juce::File& file, juce::AudioPluginInstance& plugin, So
 
     if (result.document == nullptr)
     {
-        error = "the settings file " + file.getFullPathName() + " cannot be used: " + result.error;
+        error = (sound.userPreset.isNotEmpty() ? "the user preset \"" + sound.userPreset + "\" (" + file.getFullPathName() + ")"
+                                               : "the settings file " + file.getFullPathName())
+              + " cannot be used: " + result.error;
         return false;
     }
 
@@ -188,7 +248,7 @@ bool applySound (juce::AudioPluginInstance& plugin, const Sound& sound, juce::St
         {
             auto* parameter = host::findParameterById (plugin, entry->getStringAttribute ("id"));
 
-            if (parameter == nullptr)
+            if (parameter == nullptr || (sound.userPreset.isNotEmpty() && ids::keptByUserPresets (entry->getStringAttribute ("id"))))
                 continue;
 
             if (! entry->hasAttribute ("value"))
@@ -201,7 +261,8 @@ bool applySound (juce::AudioPluginInstance& plugin, const Sound& sound, juce::St
         }
 
         if (log != nullptr)
-            log->add ("Settings from " + sound.settingsFile + " applied");
+            log->add (sound.userPreset.isNotEmpty() ? "User preset \"" + sound.userPreset + "\" applied"
+                                                    : "Settings from " + sound.settingsFile + " applied");
     }
 
     for (const auto& s : sound.sets)

@@ -28,11 +28,13 @@ The sound (one of --program, --preset, --settings; --set on top):
                       program is in place from the first sample, or nothing is
                       rendered
   --preset NAME       select the factory preset of that name (case does not
-                      matter, a unique beginning is enough)
+                      matter, a unique beginning is enough), else the user preset
+                      of that name (saved with the editor's "Save Preset...")
   --settings FILE     apply a settings file saved with the editor's "Save XML"
   --set ID=VALUE      set a parameter, by ID or name, to a plain value such as 3.5
                       (dB), 11 or 1, or to a named value such as On (repeatable)
-  --list-presets      print the factory programs: number, style and name
+  --list-presets      print the factory programs (number, style and name), then
+                      the user presets (marked "user")
 
 One file or signal, with a level report:
   --input FILE        audio file to process (WAV, AIFF, FLAC, Ogg)
@@ -205,13 +207,8 @@ bool soundFrom (const Options& o, pelmoria::render::Sound& sound, juce::String& 
     sound.program = o.program;
     sound.sets = o.sets;
 
-    if (o.preset.isNotEmpty())
-    {
-        sound.program = pelmoria::render::findPreset (o.preset, error);
-
-        if (sound.program < 0)
-            return false;
-    }
+    if (o.preset.isNotEmpty() && ! pelmoria::render::findSound (o.preset, sound, error))
+        return false;
 
     if (o.settings.isNotEmpty())
     {

@@ -23,6 +23,20 @@ inline constexpr const char* stateType = "Pelmoria";
     none of them) loads them at their defaults. */
 inline constexpr const char* mixing[] { outputGain, autoGain, stereoMode, bypass };
 
+/** Whether a user preset leaves a parameter as it is when it loads: the mixing parameters,
+    as for programs, and the range the big dial drives (a choice, not a sound). */
+inline bool keptByUserPresets (const juce::String& id)
+{
+    if (id == dialSelector)
+        return true;
+
+    for (const char* m : mixing)
+        if (id == m)
+            return true;
+
+    return false;
+}
+
 /** Range dial IDs by range index (0 lows, 1 mids, 2 highs). */
 inline constexpr const char* rangeDials[] { lows, mids, highs };
 

@@ -18,7 +18,7 @@ if [[ "${1:-}" == "--with-tests" ]]; then
     # as on a musician's machine, and must not see them. jalv (with a JACK server of its own,
     # dummy driver) and xsettingsd: the editor in a GTK host on a desktop scaled to 2x.
     # gnuplot-nox and python3: the turbo spectrum in docs/turbo.md (scripts/turbo-plot.sh).
-    # sordi: sord_validate, which checks the LV2 description against lv2-dev's specification.
+    # sordi: sord_validate, which checks the LV2 description against lv2-dev's schemas.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox xdotool imagemagick x11-utils x11-apps
         lv2-dev x42-plugins jalv jackd2 xsettingsd gnuplot-nox python3 sordi)
 fi

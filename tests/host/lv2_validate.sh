@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The LV2 module's description as a validator reads it: sord_validate (what lv2_validate
-# runs) on the built bundle's .ttl files together with the LV2 specification's own
+# runs) on the built bundle's .ttl files together with the LV2 standard's own
 # vocabularies, taken from SPEC_FOLDER (lv2-dev's bundles, /usr/lib/lv2): only the bundles
-# there that describe a specification or an ontology, never a plug-in's, and nothing from
+# there that describe an LV2 vocabulary or an ontology, never a plug-in's, and nothing from
 # ~/.lv2. Any error fails, but for the few statements of JUCE's below that hosts read where
 # they are, as does a description without its presets.
 # Usage: lv2_validate.sh BUNDLE SPEC_FOLDER LV2_URI
@@ -29,7 +29,7 @@ for manifest in "$specs"/*.lv2/manifest.ttl; do
 done
 
 if (( ${#schemas[@]} == 0 )); then
-    echo "FAILED: no LV2 specification bundles in $specs"
+    echo "FAILED: no LV2 schema bundles in $specs"
     exit 1
 fi
 
@@ -57,7 +57,7 @@ records=$(awk '
     r != "" && !/^[[:space:]]*$/ { print r; r = "" }
     END { if (r != "") print r }' <<< "$report")
 
-echo "${#described[@]} files of the bundle ($presets presets) against ${#schemas[@]} specification files: $summary"
+echo "${#described[@]} files of the bundle ($presets presets) against ${#schemas[@]} schema files: $summary"
 
 if [[ -z "$found" ]]; then
     echo "$report" | tail -20

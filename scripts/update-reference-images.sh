@@ -6,5 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 cmake --build "$build" --target pelmoria_tests
-PELMORIA_UPDATE_REFERENCES=1 xvfb-run -a "$build/tests/pelmoria_tests" --gtest_filter='Faces/Look.*'
+PELMORIA_UPDATE_REFERENCES=1 xvfb-run -a "$build/tests/pelmoria_tests" --gtest_filter='Faces/*Look.*'
 git status --short tests/reference

@@ -42,6 +42,12 @@ Editor::Editor (Processor& p)
     viewToggleButton.setTooltip ("Toggle between front and back views (Keyboard: V)");
     viewToggleButton.onClick = [this] { toggleView(); };
 
+    content.addChildComponent (presetsButton, toggleButtonZOrder);
+    presetsButton.setVisible (true);
+    presetsButton.setButtonText ("P");
+    presetsButton.setTooltip ("Browse the presets (Keyboard: P)");
+    presetsButton.onClick = [this] { showPresetBrowser (presetBrowser == nullptr); };
+
     content.addChildComponent (compareLamp, toggleButtonZOrder);
     compareLamp.setVisible (true);
     compareLamp.onClick = [this] { switchCompareSlot (-1); };
@@ -66,6 +72,9 @@ Editor::Editor (Processor& p)
             juce::AudioProcessorEditor::setScaleFactor (desktopScale);
         }
     }
+
+    lastSeenProgram = processor.getCurrentProgram();
+    loadedPresetKey = psets::PresetList::factoryKey (lastSeenProgram);
 
     pollTimer.tick = [this] { pollChanges(); };
     pollTimer.startTimerHz (20);
@@ -172,6 +181,7 @@ void Editor::pollChanges()
         responseCurve->poll();
 
     compareLamp.follow();
+    followLoadedProgram();
 
     if (view != nullptr)
         view->pollChanges();
@@ -234,6 +244,7 @@ void Editor::layOutContent()
 
     const int innerW = std::max (w - 8, 0), innerH = std::max (h - 8, 0);
     viewToggleButton.setBounds (4 + innerW - std::min (innerW, 18), 4, std::min (innerW, 18), std::min (innerH, 18));
+    presetsButton.setBounds (viewToggleButton.getBounds().translated (-24, 0));
     compareLamp.setBounds (4, 4, std::min (innerW, 22), std::min (innerH, 22));
 
     noticeBanner.setBounds (juce::Rectangle<int> (0, 0, w, h).reduced (24, 0).withTop (28).withHeight (52));
@@ -262,7 +273,11 @@ void Editor::toggleView()
     content.addChildComponent (*view, viewZOrder);
     view->setVisible (true);
     viewToggleButton.toFront (false);
+    presetsButton.toFront (false);
     compareLamp.toFront (false);
+
+    if (presetBrowser != nullptr)
+        presetBrowser->toFront (false);
 
     if (noticeBanner.isVisible())
         noticeBanner.toFront (false);
@@ -276,7 +291,11 @@ void Editor::toggleView()
     controlPressed = false;
     updateResponseVisibility();
     repaint();
-    grabKeyboardFocus();
+
+    if (presetBrowser != nullptr && presetPrompt == nullptr)
+        presetBrowser->getSearchField().grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
 }
 
 void Editor::showControlValue (const juce::String& caption, bool pressed)

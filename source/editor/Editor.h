@@ -5,6 +5,7 @@
 #include "HostWindowFollower.h"
 #include "NoticeBanner.h"
 #include "PluginView.h"
+#include "PresetBrowser.h"
 #include "PresetNamePrompt.h"
 #include "Style.h"
 #include "ResponseCurve.h"
@@ -43,6 +44,7 @@ public:
         cancelBlendItem = 107,
         savePresetItem = 108,
         noUserPresetsItem = 109,
+        browsePresetsItem = 110,
         firstUserPresetItem = 1000, // 1000 ...: the user's presets, as the menu listed them
         toggleViewItem = 200,
         showResponseCurveItem = 201,
@@ -158,6 +160,27 @@ public:
 
     PresetNamePrompt* getPresetPrompt() const noexcept { return presetPrompt.get(); }
 
+    /** Slides the preset card over the jar, listing the presets afresh (files added by hand
+        show up), or slides it away. */
+    void showPresetBrowser (bool show);
+    bool isPresetBrowserShown() const noexcept { return presetBrowser != nullptr; }
+    PresetBrowser* getPresetBrowser() const noexcept { return presetBrowser.get(); }
+    juce::TextButton& getPresetsButton() noexcept { return presetsButton; }
+
+    /** The key of the preset loaded last (see psets::PresetList): the current program's,
+        unless a user preset was loaded since. */
+    const juce::String& getLoadedPresetKey() const noexcept { return loadedPresetKey; }
+
+    /** Asks for a user preset's new name, then renames it (asking before it replaces
+        another); asks, then deletes one. Each tells the user how it went. */
+    void askToRenameUserPreset (const psets::UserPreset& preset);
+    bool renameUserPreset (const psets::UserPreset& preset, const juce::String& newName, bool replace);
+    void askToDeleteUserPreset (const psets::UserPreset& preset);
+    bool deleteUserPreset (const psets::UserPreset& preset);
+
+    /** Stars or unstars a preset for this user. */
+    void setFavourites (const juce::StringArray& favourites);
+
     /** Blend to a reference: asks for the reference files, then starts listening. */
     void chooseReferenceAndStartBlend();
 
@@ -192,6 +215,9 @@ private:
     void followHostWindow();
 
     void closePresetPrompt();
+    PresetNamePrompt& openPresetPrompt();
+    void refreshPresetBrowser();
+    void followLoadedProgram();
     settings::ParameterLookup parameterLookup() const;
 
     /** Takes up what changed on other threads (the host's, the audio thread's): the range
@@ -209,7 +235,7 @@ private:
     juce::SharedResourcePointer<TooltipWindowShared> tooltips;
     Processor& processor;
     std::unique_ptr<PluginView> view;
-    juce::TextButton viewToggleButton;
+    juce::TextButton viewToggleButton, presetsButton;
     CompareLamp compareLamp { [this] { return processor.getCompareSlots().liveSlot(); } };
     std::unique_ptr<BlenderVisualizer> visualizer;
     std::unique_ptr<ResponseCurve> responseCurve;
@@ -229,6 +255,9 @@ private:
     std::unique_ptr<AboutOverlay> aboutOverlay;
     std::unique_ptr<PresetNamePrompt> presetPrompt;
     std::vector<psets::UserPreset> menuPresets; // the user presets the menu last listed
+    std::unique_ptr<PresetBrowser> presetBrowser;
+    juce::String loadedPresetKey;
+    int lastSeenProgram = -1;
     NoticeBanner noticeBanner;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::Image background;

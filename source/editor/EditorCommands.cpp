@@ -5,6 +5,7 @@
 #include "core/Parameters.h"
 #include "core/SettingsDocument.h"
 #include "presets/PresetCatalogue.h"
+#include "presets/PresetList.h"
 
 // What the editor's menu and keys do: presets, compare slots, reset, settings files,
 // blend to a reference and the About screen.
@@ -158,20 +159,27 @@ settings::ParameterLookup Editor::parameterLookup() const
     return [&state = processor.getParameterState()] (const juce::String& id) { return state.getParameter (id) != nullptr; };
 }
 
-void Editor::askForPresetName()
+PresetNamePrompt& Editor::openPresetPrompt()
 {
     if (presetPrompt == nullptr)
     {
         presetPrompt = std::make_unique<PresetNamePrompt>();
-        presetPrompt->onSave = [this] (const juce::String& name) { saveUserPreset (name, false); };
-        presetPrompt->onReplace = [this] (const juce::String& name) { saveUserPreset (name, true); };
-        presetPrompt->onCancel = [this] { closePresetPrompt(); };
         content.addAndMakeVisible (*presetPrompt);
         presetPrompt->setBounds (content.getLocalBounds());
     }
 
+    presetPrompt->onCancel = [this] { closePresetPrompt(); };
+    presetPrompt->onConfirm = nullptr;
     presetPrompt->toFront (false);
-    presetPrompt->askForName ({});
+    return *presetPrompt;
+}
+
+void Editor::askForPresetName()
+{
+    auto& prompt = openPresetPrompt();
+    prompt.onSave = [this] (const juce::String& name) { saveUserPreset (name, false); };
+    prompt.onReplace = [this] (const juce::String& name) { saveUserPreset (name, true); };
+    prompt.askForName ({});
 }
 
 void Editor::closePresetPrompt()
@@ -182,7 +190,11 @@ void Editor::closePresetPrompt()
     // The prompt may be inside one of its own callbacks: it goes once that has returned.
     content.removeChildComponent (presetPrompt.get());
     juce::MessageManager::callAsync ([prompt = std::shared_ptr<PresetNamePrompt> (presetPrompt.release())] {});
-    grabKeyboardFocus();
+
+    if (presetBrowser != nullptr)
+        presetBrowser->getSearchField().grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
 }
 
 bool Editor::saveUserPreset (const juce::String& name, bool replace)
@@ -222,6 +234,7 @@ bool Editor::saveUserPreset (const juce::String& name, bool replace)
     }
 
     noticeBanner.show ("Saved the preset " + quoted (tidy) + ".", NoticeBanner::Kind::info);
+    refreshPresetBrowser();
     return true;
 }
 
@@ -248,7 +261,197 @@ bool Editor::loadUserPreset (const psets::UserPreset& preset)
     if (visualizer != nullptr)
         visualizer->triggerPulse (preset.name);
 
+    loadedPresetKey = psets::PresetList::userKey (preset.name);
+
+    if (presetBrowser != nullptr)
+        presetBrowser->setLoadedKey (loadedPresetKey);
+
     return true;
+}
+
+void Editor::askToRenameUserPreset (const psets::UserPreset& preset)
+{
+    auto& prompt = openPresetPrompt();
+    prompt.onSave = [this, preset] (const juce::String& name) { renameUserPreset (preset, name, false); };
+    prompt.onReplace = [this, preset] (const juce::String& name) { renameUserPreset (preset, name, true); };
+    prompt.askForName (preset.name, "Rename the preset " + quoted (preset.name) + " to:", "Rename");
+}
+
+bool Editor::renameUserPreset (const psets::UserPreset& preset, const juce::String& newName, bool replace)
+{
+    const auto folder = userPresetFolder();
+    const auto tidy = psets::UserPresetFolder::tidyName (newName);
+
+    if (const auto why = psets::UserPresetFolder::checkName (newName); why.isNotEmpty())
+    {
+        if (presetPrompt != nullptr)
+            presetPrompt->showProblem (why.substring (0, 1).toUpperCase() + why.substring (1) + ".");
+
+        return false;
+    }
+
+    // A new spelling of the same name is no clash.
+    const bool sameName = tidy.equalsIgnoreCase (preset.name);
+
+    if (! replace && ! sameName && folder.contains (tidy, parameterLookup()))
+    {
+        if (presetPrompt != nullptr)
+            presetPrompt->askToReplace (tidy);
+
+        return false;
+    }
+
+    const auto why = folder.rename (preset, tidy, replace || sameName ? psets::UserPresetFolder::Overwrite::yes
+                                                                      : psets::UserPresetFolder::Overwrite::no,
+                                    parameterLookup());
+    closePresetPrompt();
+
+    if (why.isNotEmpty())
+    {
+        noticeBanner.show ("Could not rename the preset " + quoted (preset.name) + ": " + why + ".", NoticeBanner::Kind::error);
+        return false;
+    }
+
+    // Its star and its mark follow it to the new name.
+    const auto oldKey = psets::PresetList::userKey (preset.name), newKey = psets::PresetList::userKey (tidy);
+    auto favourites = UserSettings::load().favourites;
+
+    if (favourites.contains (oldKey))
+    {
+        favourites.removeString (oldKey);
+        favourites.addIfNotAlreadyThere (newKey);
+        setFavourites (favourites);
+    }
+
+    if (loadedPresetKey == oldKey)
+        loadedPresetKey = newKey;
+
+    refreshPresetBrowser();
+
+    if (presetBrowser != nullptr)
+    {
+        presetBrowser->setLoadedKey (loadedPresetKey);
+        presetBrowser->selectRow (presetBrowser->getList().rowOfKey (newKey));
+    }
+
+    noticeBanner.show ("Renamed the preset " + quoted (preset.name) + " to " + quoted (tidy) + ".", NoticeBanner::Kind::info);
+    return true;
+}
+
+void Editor::askToDeleteUserPreset (const psets::UserPreset& preset)
+{
+    auto& prompt = openPresetPrompt();
+    prompt.onConfirm = [this, preset] { deleteUserPreset (preset); };
+    prompt.askToConfirm ("Delete the preset " + quoted (preset.name) + "? This cannot be undone.", "Delete");
+}
+
+bool Editor::deleteUserPreset (const psets::UserPreset& preset)
+{
+    closePresetPrompt();
+
+    if (const auto why = userPresetFolder().remove (preset); why.isNotEmpty())
+    {
+        noticeBanner.show ("Could not delete the preset " + quoted (preset.name) + ": " + why + ".", NoticeBanner::Kind::error);
+        return false;
+    }
+
+    auto favourites = UserSettings::load().favourites;
+
+    if (favourites.contains (psets::PresetList::userKey (preset.name)))
+    {
+        favourites.removeString (psets::PresetList::userKey (preset.name));
+        setFavourites (favourites);
+    }
+
+    refreshPresetBrowser();
+    noticeBanner.show ("Deleted the preset " + quoted (preset.name) + ".", NoticeBanner::Kind::info);
+    return true;
+}
+
+//==============================================================================
+// The preset card over the jar.
+void Editor::showPresetBrowser (bool show)
+{
+    if (show == (presetBrowser != nullptr))
+        return;
+
+    if (! show)
+    {
+        // It goes once it has slid away (at once where nothing is on screen to slide), and
+        // never inside one of its own callbacks.
+        auto leaving = std::shared_ptr<PresetBrowser> (presetBrowser.release());
+
+        if (isShowing())
+        {
+            leaving->slideOut ([leaving]
+            {
+                if (auto* parent = leaving->getParentComponent())
+                    parent->removeChildComponent (leaving.get());
+            });
+        }
+        else
+        {
+            content.removeChildComponent (leaving.get());
+            juce::MessageManager::callAsync ([leaving] {});
+        }
+
+        grabKeyboardFocus();
+        return;
+    }
+
+    presetBrowser = std::make_unique<PresetBrowser>();
+    presetBrowser->onLoadProgram = [this] (int program)
+    {
+        loadProgram (program);
+        lastSeenProgram = processor.getCurrentProgram();
+        loadedPresetKey = psets::PresetList::factoryKey (program);
+        return true;
+    };
+    presetBrowser->onLoadUserPreset = [this] (const psets::UserPreset& preset) { return loadUserPreset (preset); };
+    presetBrowser->onRename = [this] (const psets::UserPreset& preset) { askToRenameUserPreset (preset); };
+    presetBrowser->onDelete = [this] (const psets::UserPreset& preset) { askToDeleteUserPreset (preset); };
+    presetBrowser->onFavouritesChanged = [this] (const juce::StringArray& favourites) { setFavourites (favourites); };
+    presetBrowser->onClose = [this] { showPresetBrowser (false); };
+
+    content.addAndMakeVisible (*presetBrowser);
+    refreshPresetBrowser();
+    presetBrowser->setLoadedKey (loadedPresetKey);
+
+    // Above the faces and their buttons; below a prompt, the About screen and the banner.
+    for (auto* above : { static_cast<juce::Component*> (presetPrompt.get()), static_cast<juce::Component*> (aboutOverlay.get()),
+                         static_cast<juce::Component*> (&noticeBanner) })
+        if (above != nullptr)
+            above->toFront (false);
+
+    presetBrowser->slideIn (isShowing());
+}
+
+void Editor::refreshPresetBrowser()
+{
+    if (presetBrowser != nullptr)
+        presetBrowser->setPresets (userPresetFolder().list (parameterLookup()), UserSettings::load().favourites);
+}
+
+void Editor::setFavourites (const juce::StringArray& favourites)
+{
+    userSettings = UserSettings::load(); // another editor may have changed the rest meanwhile
+    userSettings.favourites = favourites;
+    userSettings.save();
+}
+
+void Editor::followLoadedProgram()
+{
+    // A program chosen elsewhere (the host, a style button, the keys) is the loaded preset now.
+    const auto program = processor.getCurrentProgram();
+
+    if (program == lastSeenProgram)
+        return;
+
+    lastSeenProgram = program;
+    loadedPresetKey = psets::PresetList::factoryKey (program);
+
+    if (presetBrowser != nullptr)
+        presetBrowser->setLoadedKey (loadedPresetKey);
 }
 
 //==============================================================================

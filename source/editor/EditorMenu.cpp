@@ -87,6 +87,18 @@ bool Editor::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    if (code == juce::KeyPress::escapeKey && presetBrowser != nullptr)
+    {
+        showPresetBrowser (false);
+        return true;
+    }
+
+    if (code == 'p' || code == 'P')
+    {
+        showPresetBrowser (presetBrowser == nullptr);
+        return true;
+    }
+
     if (code == 's') { setSelector (0); return true; }
     if (code == 'd') { setSelector (1); return true; }
     if (code == 'f') { setSelector (2); return true; }
@@ -153,6 +165,8 @@ juce::PopupMenu Editor::buildContextMenu()
     viewMenu.setLookAndFeel (&style.getObject());
     menu.setLookAndFeel (&style.getObject());
 
+    presets.addItem (browsePresetsItem, juce::String::fromUTF8 ("Browse Presets\xe2\x80\xa6"), true, presetBrowser != nullptr);
+    presets.addSeparator();
     presets.addItem (saveXmlItem, "Save XML");
     presets.addItem (loadXmlItem, "Load XML");
     presets.addSeparator();
@@ -252,6 +266,7 @@ void Editor::handleMenuResult (int result)
         case saveXmlItem:    chooseFileAndSaveSettings(); break;
         case loadXmlItem:    chooseFileAndLoadSettings(); break;
         case savePresetItem: askForPresetName(); break;
+        case browsePresetsItem: showPresetBrowser (presetBrowser == nullptr); break;
         case resetItem:      resetToDefaults(); break;
         case compareAItem:   switchCompareSlot (0); break;
         case compareBItem:   switchCompareSlot (1); break;

@@ -16,7 +16,8 @@ juce::String quotedName (const juce::String& name)
 
 PresetNamePrompt::PresetNamePrompt()
 {
-    setWantsKeyboardFocus (false);
+    // The card takes the keys itself while it asks a question with no name field.
+    setWantsKeyboardFocus (true);
 
     nameField.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 16.0f));
     nameField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1a130d));
@@ -54,10 +55,16 @@ PresetNamePrompt::~PresetNamePrompt() = default;
 
 void PresetNamePrompt::askForName (const juce::String& suggested)
 {
-    askingToReplace = false;
-    question = "Save the current settings as a preset named:";
+    askForName (suggested, "Save the current settings as a preset named:", "Save");
+}
+
+void PresetNamePrompt::askForName (const juce::String& suggested, const juce::String& newQuestion, const juce::String& confirmText)
+{
+    askingToReplace = askingToConfirm = false;
+    question = nameQuestion = newQuestion;
+    nameConfirmText = confirmText;
     problem.clear();
-    confirmButton.setButtonText ("Save");
+    confirmButton.setButtonText (confirmText);
     nameField.setVisible (true);
     nameField.setText (suggested, false);
     nameField.selectAll();
@@ -68,9 +75,25 @@ void PresetNamePrompt::askForName (const juce::String& suggested)
         nameField.grabKeyboardFocus();
 }
 
+void PresetNamePrompt::askToConfirm (const juce::String& newQuestion, const juce::String& confirmText)
+{
+    askingToReplace = false;
+    askingToConfirm = true;
+    question = newQuestion;
+    problem.clear();
+    confirmButton.setButtonText (confirmText);
+    nameField.setVisible (false);
+    resized();
+    repaint();
+
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
 void PresetNamePrompt::askToReplace (const juce::String& name)
 {
     askingToReplace = true;
+    askingToConfirm = false;
     pendingName = name;
     question = "A preset named " + quotedName (name) + " exists. Replace it?";
     problem.clear();
@@ -78,12 +101,27 @@ void PresetNamePrompt::askToReplace (const juce::String& name)
     nameField.setVisible (false);
     resized();
     repaint();
+
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+bool PresetNamePrompt::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::returnKey)
+        confirm();
+    else if (key == juce::KeyPress::escapeKey)
+        cancel();
+    else
+        return false;
+
+    return true;
 }
 
 void PresetNamePrompt::showProblem (const juce::String& why)
 {
     if (askingToReplace)
-        askForName (pendingName);
+        askForName (pendingName, nameQuestion, nameConfirmText);
 
     problem = why;
     repaint();
@@ -96,6 +134,11 @@ void PresetNamePrompt::confirm()
         if (onReplace != nullptr)
             onReplace (pendingName);
     }
+    else if (askingToConfirm)
+    {
+        if (onConfirm != nullptr)
+            onConfirm();
+    }
     else if (onSave != nullptr)
     {
         onSave (nameField.getText());
@@ -107,7 +150,7 @@ void PresetNamePrompt::cancel()
     if (askingToReplace)
     {
         // Back to the name, to choose another.
-        askForName (pendingName);
+        askForName (pendingName, nameQuestion, nameConfirmText);
         return;
     }
 
@@ -139,7 +182,7 @@ void PresetNamePrompt::paint (juce::Graphics& g)
     auto text = cardBounds().reduced (18, 12);
     g.setColour (juce::Colour (Style::creamText));
     g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), "Regular", 15.0f));
-    g.drawFittedText (question, text.removeFromTop (askingToReplace ? 64 : 24), juce::Justification::centredLeft, 3, 0.9f);
+    g.drawFittedText (question, text.removeFromTop (nameField.isVisible() ? 24 : 64), juce::Justification::centredLeft, 3, 0.9f);
 
     if (problem.isNotEmpty())
     {

@@ -7,7 +7,9 @@ namespace pelmoria
 namespace
 {
 constexpr const char* rootTag = "PelmoriaUserSettings";
-constexpr juce::int64 largestFile = 64 * 1024;
+constexpr const char* favouriteTag = "Favourite";
+constexpr juce::int64 largestFile = 1024 * 1024;
+constexpr int mostFavourites = 4096;
 } // namespace
 
 bool UserSettings::isSizeOffered (int percent) noexcept
@@ -45,6 +47,14 @@ UserSettings UserSettings::load (const juce::File& file)
     if (size.containsOnly ("0123456789") && isSizeOffered (size.getIntValue()))
         settings.sizePercent = size.getIntValue();
 
+    for (const auto* favourite : document->getChildWithTagNameIterator (favouriteTag))
+    {
+        const auto key = favourite->getStringAttribute ("key");
+
+        if (key.isNotEmpty() && settings.favourites.size() < mostFavourites)
+            settings.favourites.addIfNotAlreadyThere (key);
+    }
+
     return settings;
 }
 
@@ -56,6 +66,9 @@ bool UserSettings::save (const juce::File& file) const
     juce::XmlElement document (rootTag);
     document.setAttribute ("showResponseCurve", showResponseCurve ? "1" : "0");
     document.setAttribute ("sizePercent", sizePercent);
+
+    for (const auto& key : favourites)
+        document.createNewChildElement (favouriteTag)->setAttribute ("key", key);
 
     const juce::TemporaryFile temporary (file);
     return document.writeTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();

@@ -17,6 +17,9 @@ struct UserSettings
     /** The editor's size in per cent: one of `sizesOffered`. */
     int sizePercent = 100;
 
+    /** The presets the user starred in the browser, by key (see psets::PresetList). */
+    juce::StringArray favourites;
+
     static constexpr std::array<int, 6> sizesOffered { 75, 100, 125, 150, 200, 250 };
     static bool isSizeOffered (int percent) noexcept;
 

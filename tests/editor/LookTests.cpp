@@ -6,6 +6,7 @@
 #include "ProgramLevels.h"
 #include "analysis/BlenderVisualizer.h"
 #include "editor/Editor.h"
+#include "editor/UserSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,9 @@ bool updating() { return juce::SystemStats::getEnvironmentVariable ("PELMORIA_UP
 
 /** The editor as a user first sees it, with program 30 loaded and no audio yet (so the
     liquid shows no bubbles and its colour is where it starts). */
-juce::Image snapshot (bool back)
+juce::Image snapshot (bool back, bool browser = false, int sizePercent = 100)
 {
+    UserSettings::defaultFile().deleteFile();
     auto processor = test::makePrepared();
     processor->setCurrentProgram (test::sweepProgram);
     std::unique_ptr<Editor> editor (static_cast<Editor*> (processor->createEditorIfNeeded()));
@@ -28,8 +30,21 @@ juce::Image snapshot (bool back)
     if (back)
         editor->toggleView();
 
+    if (sizePercent != 100)
+        editor->setSizePercent (sizePercent);
+
+    if (browser)
+    {
+        // The card as a user sees it after starring two presets, with the loaded one marked.
+        editor->setFavourites ({ psets::PresetList::factoryKey (2), psets::PresetList::factoryKey (test::sweepProgram) });
+        editor->showPresetBrowser (true);
+    }
+
     editor->getVisualizer()->setHue (0.08f);
-    return editor->createComponentSnapshot (editor->getLocalBounds(), true);
+    auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true);
+    editor.reset();
+    UserSettings::defaultFile().deleteFile();
+    return image;
 }
 
 struct Difference
@@ -60,11 +75,9 @@ Difference compare (const juce::Image& a, const juce::Image& b)
 
 class Look : public testing::TestWithParam<bool> {};
 
-TEST_P (Look, FaceMatchesItsReference)
+void expectMatchesReference (const juce::Image& image, const juce::String& name)
 {
-    const bool back = GetParam();
-    const auto file = referenceFolder.getChildFile (back ? "back.png" : "front.png");
-    const auto image = snapshot (back);
+    const auto file = referenceFolder.getChildFile (name);
 
     if (updating())
     {
@@ -80,12 +93,29 @@ TEST_P (Look, FaceMatchesItsReference)
     ASSERT_EQ (reference.getBounds(), image.getBounds());
 
     const auto d = compare (image, reference);
-    EXPECT_LT (d.meanPerChannel, 1.0);
-    EXPECT_LT (d.pixelsOff, 200) << "of " << image.getWidth() * image.getHeight();
+    EXPECT_LT (d.meanPerChannel, 1.0) << name;
+    EXPECT_LT (d.pixelsOff, 200) << name << ": of " << image.getWidth() * image.getHeight();
+}
+
+TEST_P (Look, FaceMatchesItsReference)
+{
+    const bool back = GetParam();
+    expectMatchesReference (snapshot (back), back ? "back.png" : "front.png");
 }
 
 INSTANTIATE_TEST_SUITE_P (Faces, Look, testing::Values (false, true),
                           [] (const testing::TestParamInfo<bool>& p) { return p.param ? std::string ("Back") : std::string ("Front"); });
+
+// The preset card over the jar, at 100 % and at twice the size (drawn anew, not blown up).
+class BrowserLook : public testing::TestWithParam<int> {};
+
+TEST_P (BrowserLook, MatchesItsReference)
+{
+    expectMatchesReference (snapshot (false, true, GetParam()), "browser-" + juce::String (GetParam()) + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P (Faces, BrowserLook, testing::Values (100, 200),
+                          [] (const testing::TestParamInfo<int>& p) { return "Size" + std::to_string (p.param); });
 
 TEST (LookComparison, NoticesAMovedControl)
 {

@@ -43,6 +43,10 @@ void Editor::focusLost (FocusChangeType)
 
 bool Editor::keyPressed (const juce::KeyPress& key)
 {
+    // While the preset card is open, typing is searching, wherever the focus was.
+    if (presetBrowser != nullptr && presetPrompt == nullptr && presetBrowser->takeKey (key))
+        return true;
+
     const auto mods = key.getModifiers();
 
     if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
@@ -84,12 +88,6 @@ bool Editor::keyPressed (const juce::KeyPress& key)
             }
         }
 
-        return true;
-    }
-
-    if (code == juce::KeyPress::escapeKey && presetBrowser != nullptr)
-    {
-        showPresetBrowser (false);
         return true;
     }
 

@@ -259,7 +259,17 @@ void PresetBrowser::slideIn (bool animate)
     }
 
     if (isShowing())
+    {
         searchField.grabKeyboardFocus();
+
+        // The window may take the focus only once the click that opened the card is over.
+        juce::Component::SafePointer<juce::TextEditor> field (&searchField);
+        juce::Timer::callAfterDelay (260, [field]
+        {
+            if (field != nullptr && field->isShowing() && ! field->hasKeyboardFocus (false))
+                field->grabKeyboardFocus();
+        });
+    }
 }
 
 void PresetBrowser::slideOut (std::function<void()> whenGone)
@@ -284,6 +294,37 @@ bool PresetBrowser::keyPressed (const juce::KeyPress& key, juce::Component*)
     else return false;
 
     return true;
+}
+
+bool PresetBrowser::takeKey (const juce::KeyPress& key)
+{
+    if (searchField.isShowing())
+        searchField.grabKeyboardFocus();
+
+    if (keyPressed (key, &searchField))
+        return true;
+
+    if (key == juce::KeyPress::returnKey)
+    {
+        loadSelected();
+        return true;
+    }
+
+    if (key == juce::KeyPress::escapeKey)
+    {
+        if (onClose != nullptr)
+            onClose();
+
+        return true;
+    }
+
+    // Text and its editing keys, as the field takes them (it tells of the change itself).
+    const auto mods = key.getModifiers();
+
+    if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+        return false;
+
+    return searchField.keyPressed (key);
 }
 
 int PresetBrowser::getNumRows() { return (int) list->getRows().size(); }

@@ -71,6 +71,11 @@ public:
     std::function<void (const juce::StringArray& favourites)> onFavouritesChanged;
     std::function<void()> onClose;
 
+    /** A key the editor passes on while the card is open (the keyboard focus may be on the
+        blender, or nowhere the window knows of): it searches, moves, loads or closes as in
+        the search field, which takes the focus. True if the key was the card's. */
+    bool takeKey (const juce::KeyPress& key);
+
     /** The search field's keys that move in the list (it listens to them before the field
         sees them): true if the key was one. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;

@@ -151,6 +151,14 @@ void PresetList::rebuild()
         addGroup (styleName (style), std::move (styleRows[(size_t) style]), {});
 
     addGroup (userHeading, std::move (userRows), juce::String::fromUTF8 ("None yet: Save Preset\xe2\x80\xa6 in the menu keeps one here."));
+
+    if (rows.empty())
+    {
+        PresetRow note;
+        note.text = "No preset's name holds " + juce::String::fromUTF8 ("\xe2\x80\x9c") + query.trim()
+                  + juce::String::fromUTF8 ("\xe2\x80\x9d") + ".";
+        rows.push_back (note);
+    }
 }
 
 int PresetList::rowOfKey (const juce::String& key) const noexcept

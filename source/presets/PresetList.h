@@ -29,7 +29,8 @@ struct PresetRow
 /** What the preset browser lists for a search: the user's favourites first, then every
     factory program grouped by style, then the user's own presets. A query narrows every
     group to the presets whose shown name holds each of its words (separated by spaces)
-    anywhere, ignoring case; a group left empty by a query is left out. Presets are keyed
+    anywhere, ignoring case; a group left empty by a query is left out, and a query nothing
+    matches leaves a note saying so. Presets are keyed
     by kind and name, so a favourite survives a new build's program order. */
 class PresetList
 {

@@ -197,6 +197,7 @@ TEST_F (EditorTest, ContextMenuItems)
     struct Expected { int id; const char* text; bool enabled; };
     const Expected expected[] {
         { Editor::aboutItem, "About Pelmoria", true },
+        { Editor::browsePresetsItem, "Browse Presets...", true },
         { Editor::saveXmlItem, "Save XML", true },
         { Editor::loadXmlItem, "Load XML", true },
         { Editor::savePresetItem, "Save Preset...", true },

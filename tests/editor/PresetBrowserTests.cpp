@@ -59,7 +59,7 @@ TEST (PresetListSearch, FindsEveryWordAnywhereInTheNameIgnoringCase)
         { "  igh-pa  ", { "General EQ/Mixing/", highPass } },
         { "cut aggressive high", { "General EQ/Mixing/", highPass } },
         { "hpf sweep start", { "EDM/", "Buildup HPF Sweep Start" } },
-        { "no such preset", {} },
+        { "no such preset", { juce::String::fromUTF8 ("No preset's name holds \xe2\x80\x9cno such preset\xe2\x80\x9d.") } },
     };
 
     PresetList list ({}, {});
@@ -68,7 +68,7 @@ TEST (PresetListSearch, FindsEveryWordAnywhereInTheNameIgnoringCase)
     {
         list.setQuery (c.query);
         EXPECT_EQ (shown (list), c.expected) << c.query;
-        EXPECT_EQ (list.getNumMatching(), (int) c.expected.size() / 2) << c.query;
+        EXPECT_EQ (list.getNumMatching(), c.expected.size() == 2 ? 1 : 0) << c.query;
     }
 }
 
@@ -241,7 +241,20 @@ TEST_F (PresetBrowserTest, OpensFromItsButtonItsKeyAndTheMenuOnBothFaces)
         ASSERT_TRUE (editor->isPresetBrowserShown()) << "back " << back;
         EXPECT_EQ (editor->getPresetBrowser()->getBounds(), PresetBrowser::cardBounds());
 
+        EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_FALSE (editor->isPresetBrowserShown());
+
         EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('p')));
+        ASSERT_TRUE (editor->isPresetBrowserShown());
+
+        // Open, the card takes what is typed wherever the focus is ("p" included).
+        for (auto c : juce::String ("hip"))
+            EXPECT_TRUE (editor->keyPressed (juce::KeyPress (c, {}, c)));
+
+        EXPECT_EQ (editor->getPresetBrowser()->getSearchField().getText(), "hip");
+        EXPECT_TRUE (editor->isPresetBrowserShown());
+        editor->getPresetsButton().triggerClick();
+        runMessageLoop (30);
         EXPECT_FALSE (editor->isPresetBrowserShown());
 
         editor->handleMenuResult (Editor::browsePresetsItem);

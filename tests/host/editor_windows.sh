@@ -116,6 +116,30 @@ for format in vst3 lv2; do
     shot_until_changed "$w" "$shots/$format-hover.png" "$shots/$format-before-hover.png" "360x60+90+105"
     check "$format: hovering a fader shows its caption in the jar" $?
 
+    # "P" (left of the turn button, on either face) slides the preset card over the jar.
+    # Typing searches; Return loads the one match, "High-Pass Filter (Aggressive Cut)", and
+    # the card stays: the host sees the program's levels (band 12 at -9 dB: 0.2188).
+    card_open() { shot_pixel browser 300 48; (( r > 220 && g > 200 && b > 160 )); }
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$w" 587 13 click 1
+        for _ in $(seq 1 8); do sleep 0.3; card_open && break 2; done
+    done
+    card_open; check "$format: the P button slides the preset card over the jar ($r $g $b)" $?
+    xdotool type --delay 80 "high-pass"
+    sleep 0.6
+    import -window "$w" "$shots/$format-browser-search.png"
+    high_pass_loaded() { [[ $(grep "^param 1 Band_Level_12 " "$shots/$format-single.log" | tail -1 | cut -d' ' -f4) == 0.2188 ]]; }
+    xdotool key Return
+    for _ in $(seq 1 15); do sleep 0.2; high_pass_loaded && break; done
+    high_pass_loaded; check "$format: typing high-pass and Return loads it for the host" $?
+    sleep 0.3
+    card_open; check "$format: the card stays open after loading ($r $g $b)" $?
+    cp "$shots/$format-browser.png" "$shots/$format-browser-loaded.png"
+    xdotool key Escape
+    card_closed() { shot_pixel browser-closed 300 48; ! (( r > 220 && g > 200 && b > 160 )); }
+    for _ in $(seq 1 10); do sleep 0.2; card_closed && break; done
+    card_closed; check "$format: Escape closes the card ($r $g $b)" $?
+
     editor_host_stop; check "$format: host quits cleanly" $?
     ! grep -qi "X Error\|BadAtom\|BadWindow" "$shots/$format-single.log"; check "$format: no X errors" $?
 

@@ -432,6 +432,8 @@ juce::String PresetBrowser::countLine() const
     return found == 0 ? juce::String ("Nothing matches") : juce::String (found) + " of " + juce::String (total) + " match";
 }
 
+int PresetBrowser::getNumRowsShown() const noexcept { return (int) list->getRows().size(); }
+
 void PresetBrowser::paint (juce::Graphics& g)
 {
     const auto card = getLocalBounds().toFloat().reduced (1.0f);
@@ -455,6 +457,13 @@ void PresetBrowser::paint (juce::Graphics& g)
     // The recipe card's red rule under its heading.
     g.setColour (redRule);
     g.fillRect (inner.getX() - margin + 6, title.getBottom() + 1, getWidth() - 12, 2);
+
+    // The card stays ruled below a short list.
+    const auto listArea = listBox.getBounds();
+    g.setColour (blueRule);
+
+    for (int y = listArea.getY() + getNumRowsShown() * rowHeight + rowHeight - 1; y < listArea.getBottom(); y += rowHeight)
+        g.fillRect (listArea.getX(), y, listArea.getWidth(), 1);
 
     auto footer = getLocalBounds().reduced (margin, 8).removeFromBottom (footerHeight - 6);
     g.setColour (faintInk);

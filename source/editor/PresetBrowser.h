@@ -94,6 +94,7 @@ private:
     void queryChanged();
     void updateButtons();
     juce::String countLine() const;
+    int getNumRowsShown() const noexcept;
 
     std::unique_ptr<psets::PresetList> list;
     juce::TextEditor searchField;

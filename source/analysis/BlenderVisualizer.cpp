@@ -132,6 +132,14 @@ void BlenderVisualizer::setResponse (std::vector<float> decibels)
         repaint (getLiquidArea());
 }
 
+void BlenderVisualizer::setTarget (std::vector<float> decibels)
+{
+    responsePlot.setTarget (std::move (decibels));
+
+    if (responsePlot.isShown())
+        repaint (getLiquidArea());
+}
+
 void BlenderVisualizer::showResponse (bool shouldShow)
 {
     if (responsePlot.show (shouldShow))

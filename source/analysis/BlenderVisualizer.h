@@ -59,6 +59,11 @@ public:
     bool isResponseShown() const noexcept { return responsePlot.isShown(); }
     const std::vector<float>& getResponse() const noexcept { return responsePlot.get(); }
 
+    /** A curve the response was fitted to (an imported headphone curve), in dB at
+        `responseFrequencies()`, drawn dashed beneath the response; empty for none. */
+    void setTarget (std::vector<float> decibels);
+    const std::vector<float>& getTarget() const noexcept { return responsePlot.getTarget(); }
+
     /** The frequencies the response is given at: 20 Hz to 20 kHz, evenly on a log axis. */
     static const std::vector<double>& responseFrequencies() { return ResponsePlot::frequencies(); }
 

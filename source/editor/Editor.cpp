@@ -345,7 +345,7 @@ void Editor::updateResponseVisibility()
         return;
 
     const bool back = dynamic_cast<Backside*> (view.get()) != nullptr;
-    visualizer->showResponse (userSettings.showResponseCurve && (back || controlPressed));
+    visualizer->showResponse (userSettings.showResponseCurve && (back || controlPressed || curveShown));
 }
 
 void Editor::rebindToState()

@@ -45,6 +45,7 @@ public:
         savePresetItem = 108,
         noUserPresetsItem = 109,
         browsePresetsItem = 110,
+        importCurveItem = 111,
         firstUserPresetItem = 1000, // 1000 ...: the user's presets, as the menu listed them
         toggleViewItem = 200,
         showResponseCurveItem = 201,
@@ -193,6 +194,15 @@ public:
     /** Ends the blend and changes nothing. */
     void cancelBlend();
 
+    /** Import Curve: asks for a headphone or speaker curve file, then imports it. */
+    void chooseCurveAndImport();
+
+    /** Fits the 24 bands to an equaliser curve file (Equalizer APO's GraphicEQ line, AutoEQ's
+        ParametricEQ.txt) as one undo step: the bands, the range dials at 0 and the output
+        level; the jar shows the curve beneath the response, the banner the residual. A file
+        that cannot be read changes nothing and the banner says which line and why. */
+    bool importCurveFrom (const juce::File& file);
+
     Processor& getProcessor() const noexcept override { return processor; }
     PluginView* getView() const noexcept { return view.get(); }
     BlenderVisualizer* getVisualizer() const noexcept override { return visualizer.get(); }
@@ -205,7 +215,8 @@ private:
     /** Follows a blend in progress: its state in the jar, its failure in the banner. */
     void timerCallback() override;
 
-    /** The curve shows on the back face, and on the front while a control is held. */
+    /** The curve shows on the back face, on the front while a control is held, and on
+        both while an imported curve is in the jar. */
     void updateResponseVisibility();
 
     void applySize();
@@ -215,6 +226,12 @@ private:
     void followHostWindow();
 
     void closePresetPrompt();
+
+    /** Sets a parameter to a plain value as the user would: one gesture the host hears. */
+    void setAsUser (const juce::String& id, float plainValue);
+
+    /** Takes the imported curve out of the jar (a preset or a reset replaces what it set). */
+    void forgetCurve();
     PresetNamePrompt& openPresetPrompt();
     void refreshPresetBrowser();
     void followLoadedProgram();
@@ -257,6 +274,7 @@ private:
     std::vector<psets::UserPreset> menuPresets; // the user presets the menu last listed
     std::unique_ptr<PresetBrowser> presetBrowser;
     juce::String loadedPresetKey;
+    bool curveShown = false; // an imported curve is in the jar
     int lastSeenProgram = -1;
     NoticeBanner noticeBanner;
     std::unique_ptr<juce::FileChooser> fileChooser;

@@ -1,6 +1,7 @@
 #include "Editor.h"
 
 #include "analysis/BlenderVisualizer.h"
+#include "analysis/blend/CurveFit.h"
 #include "core/settings/ParameterIDs.h"
 #include "core/Parameters.h"
 #include "core/SettingsDocument.h"
@@ -76,6 +77,7 @@ void Editor::stepPreset (int step)
 
 void Editor::resetToDefaults()
 {
+    forgetCurve();
     beginUserAction();
 
     for (auto* parameter : processor.getParameters())
@@ -262,6 +264,7 @@ bool Editor::loadUserPreset (const psets::UserPreset& preset)
         visualizer->triggerPulse (preset.name);
 
     loadedPresetKey = psets::PresetList::userKey (preset.name);
+    forgetCurve();
 
     if (presetBrowser != nullptr)
         presetBrowser->setLoadedKey (loadedPresetKey);
@@ -404,6 +407,7 @@ void Editor::showPresetBrowser (bool show)
     {
         loadProgram (program);
         lastSeenProgram = processor.getCurrentProgram();
+        forgetCurve();
         loadedPresetKey = psets::PresetList::factoryKey (program);
         return true;
     };
@@ -449,6 +453,7 @@ void Editor::followLoadedProgram()
 
     lastSeenProgram = program;
     loadedPresetKey = psets::PresetList::factoryKey (program);
+    forgetCurve();
 
     if (presetBrowser != nullptr)
         presetBrowser->setLoadedKey (loadedPresetKey);
@@ -493,14 +498,7 @@ void Editor::applyBlend()
     beginUserAction();
 
     for (int k = 0; k < Processor::numBands; ++k)
-    {
-        if (auto* parameter = processor.getParameterState().getParameter (ids::bandLevel (k)))
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (fit.levels[(size_t) k]));
-            parameter->endChangeGesture();
-        }
-    }
+        setAsUser (ids::bandLevel (k), fit.levels[(size_t) k]);
 
     // The tree takes host-set values in lazily; take them in now, into this undo step.
     processor.getParameterState().copyState();
@@ -508,6 +506,16 @@ void Editor::applyBlend()
 
     if (visualizer != nullptr)
         visualizer->triggerPulse ("Blended to the reference");
+}
+
+void Editor::setAsUser (const juce::String& id, float plainValue)
+{
+    if (auto* parameter = processor.getParameterState().getParameter (id))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        parameter->endChangeGesture();
+    }
 }
 
 void Editor::cancelBlend()
@@ -536,6 +544,91 @@ void Editor::timerCallback()
 
     if (visualizer != nullptr && listeningBand < 0)
         visualizer->setStatus (blendStatusLine (blend));
+}
+
+//==============================================================================
+// Headphone and speaker curves: fitted with the blend's fitter, shown in the jar.
+void Editor::chooseCurveAndImport()
+{
+    const auto start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    fileChooser = std::make_unique<juce::FileChooser> ("Import a headphone or speaker curve (GraphicEQ.txt, ParametricEQ.txt)",
+                                                       start, "*.txt");
+
+    juce::Component::SafePointer<Editor> safeThis (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safeThis] (const juce::FileChooser& chooser)
+                              {
+                                  const auto file = chooser.getResult();
+
+                                  if (safeThis != nullptr && file != juce::File())
+                                      safeThis->importCurveFrom (file);
+                              });
+}
+
+bool Editor::importCurveFrom (const juce::File& file)
+{
+    const auto read = blend::readCurveFile (file);
+
+    if (! read.curve.has_value())
+    {
+        noticeBanner.show ("Could not import the curve " + quoted (file) + ": " + read.problem + ". Nothing was changed.",
+                           NoticeBanner::Kind::error);
+        return false;
+    }
+
+    const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
+    const auto fitted = blend::fitCurve (*read.curve, rate);
+
+    if (! fitted.succeeded())
+    {
+        noticeBanner.show ("Could not import the curve " + quoted (file) + ": " + fitted.problem + ". Nothing was changed.",
+                           NoticeBanner::Kind::error);
+        return false;
+    }
+
+    beginUserAction();
+
+    for (int k = 0; k < Processor::numBands; ++k)
+        setAsUser (ids::bandLevel (k), fitted.fit.levels[(size_t) k]);
+
+    for (const auto* dial : ids::rangeDials)
+        setAsUser (dial, 0.0f);
+
+    setAsUser (ids::outputGain, fitted.outputDecibels);
+
+    // The tree takes host-set values in lazily; take them in now, into this undo step.
+    processor.getParameterState().copyState();
+
+    // The curve beneath the response, at the bands' level.
+    std::vector<float> target;
+
+    for (const auto f : BlenderVisualizer::responseFrequencies())
+        target.push_back ((float) (read.curve->decibelsAt (f) - fitted.levelAside));
+
+    if (visualizer != nullptr)
+        visualizer->setTarget (std::move (target));
+
+    curveShown = true;
+    updateResponseVisibility();
+
+    noticeBanner.show ("Imported " + quoted (file) + ": the bands follow it within " + juce::String (fitted.residual, 2)
+                           + " dB RMS (third octaves, 20 Hz " + juce::String::fromUTF8 ("\xe2\x80\x93") + " 20 kHz); output level "
+                           + juce::String (fitted.outputDecibels, 1) + " dB.",
+                       NoticeBanner::Kind::info);
+    return true;
+}
+
+void Editor::forgetCurve()
+{
+    if (! curveShown)
+        return;
+
+    curveShown = false;
+
+    if (visualizer != nullptr)
+        visualizer->setTarget ({});
+
+    updateResponseVisibility();
 }
 
 //==============================================================================

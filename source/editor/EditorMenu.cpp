@@ -194,6 +194,7 @@ juce::PopupMenu Editor::buildContextMenu()
     presets.addItem (blendItem, juce::String::fromUTF8 ("Blend to Reference\xe2\x80\xa6"));
     presets.addItem (applyBlendItem, "Apply Blend", blend.canApply());
     presets.addItem (cancelBlendItem, "Cancel Blend", blend.isActive());
+    presets.addItem (importCurveItem, juce::String::fromUTF8 ("Import Curve\xe2\x80\xa6"));
     presets.addSeparator();
     presets.addItem (resetItem, "Reset to Default");
 
@@ -275,6 +276,7 @@ void Editor::handleMenuResult (int result)
         case blendItem:          chooseReferenceAndStartBlend(); break;
         case applyBlendItem:     applyBlend(); break;
         case cancelBlendItem:    cancelBlend(); break;
+        case importCurveItem:    chooseCurveAndImport(); break;
         case toggleViewItem: toggleView(); break;
         case showResponseCurveItem: setResponseCurveShown (! userSettings.showResponseCurve); break;
         case undoItem:       processor.getUndoManager().undo(); break;

@@ -207,6 +207,7 @@ TEST_F (EditorTest, ContextMenuItems)
         { Editor::blendItem, "Blend to Reference...", true },
         { Editor::applyBlendItem, "Apply Blend", false },
         { Editor::cancelBlendItem, "Cancel Blend", false },
+        { Editor::importCurveItem, "Import Curve...", true },
         { Editor::resetItem, "Reset to Default", true },
         { Editor::toggleViewItem, "Toggle Front/Back View", true },
         { Editor::showResponseCurveItem, "Show Response Curve", true },

@@ -21,6 +21,15 @@ juce::String levelText (float level)
 
 void printFit (const blend::Fit& fit)
 {
+    printLevels (fit);
+    std::cout << "Difference in tone over 40 Hz - 16 kHz: " << juce::String (fit.rmsBefore, 2) << " dB RMS before, "
+              << juce::String (fit.rmsAfter, 2) << " dB RMS after\n";
+}
+
+} // namespace
+
+void printLevels (const blend::Fit& fit)
+{
     for (int k = 0; k < blend::numBands; ++k)
     {
         const auto f = ts::dsp::frequencyBands[(size_t) k];
@@ -28,12 +37,9 @@ void printFit (const blend::Fit& fit)
         std::cout << "  " << ids::bandLevel (k) << "  " << hz.paddedLeft (' ', 8) << "  "
                   << (levelText (fit.levels[(size_t) k]) + " dB").paddedLeft (' ', 9) << "\n";
     }
-
-    std::cout << "Difference in tone over 40 Hz - 16 kHz: " << juce::String (fit.rmsBefore, 2) << " dB RMS before, "
-              << juce::String (fit.rmsAfter, 2) << " dB RMS after\n";
 }
 
-bool writeSettings (const blend::Fit& fit, const juce::File& file, juce::String& error)
+bool writeSettingsFile (const juce::String& document, const juce::File& file, juce::String& error)
 {
     if (! file.getParentDirectory().isDirectory())
     {
@@ -44,7 +50,7 @@ bool writeSettings (const blend::Fit& fit, const juce::File& file, juce::String&
     // Written beside the target under a temporary name and renamed over it once complete.
     juce::TemporaryFile temporary (file);
 
-    if (! temporary.getFile().replaceWithText (settingsDocumentFor (fit)) || ! replaceFile (temporary.getFile(), file))
+    if (! temporary.getFile().replaceWithText (document) || ! replaceFile (temporary.getFile(), file))
     {
         error = "cannot save the settings to " + file.getFullPathName();
         return false;
@@ -54,6 +60,8 @@ bool writeSettings (const blend::Fit& fit, const juce::File& file, juce::String&
     return true;
 }
 
+namespace
+{
 juce::File fileFor (const juce::File& given, const juce::File& input, bool each)
 {
     if (! each)
@@ -260,28 +268,39 @@ bool writePlot (const blend::Balance& reference, const blend::Balance& input, co
     return true;
 }
 
-juce::String settingsDocumentFor (const blend::Fit& fit)
+juce::String settingsDocumentFor (const blend::Fit& fit, const std::vector<std::pair<juce::String, float>>& more)
 {
     juce::XmlElement document (ids::stateType);
 
-    for (int k = 0; k < blend::numBands; ++k)
+    for (const auto& [id, value] : valuesFor (fit, more))
     {
         auto* param = document.createNewChildElement ("PARAM");
-        param->setAttribute ("id", ids::bandLevel (k));
-        param->setAttribute ("value", juce::String (fit.levels[(size_t) k], 1));
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", juce::String (value, 1));
     }
 
     return document.toString();
 }
 
-juce::StringArray setsFor (const blend::Fit& fit)
+juce::StringArray setsFor (const blend::Fit& fit, const std::vector<std::pair<juce::String, float>>& more)
 {
     juce::StringArray sets;
 
-    for (int k = 0; k < blend::numBands; ++k)
-        sets.add (ids::bandLevel (k) + "=" + juce::String (fit.levels[(size_t) k], 1));
+    for (const auto& [id, value] : valuesFor (fit, more))
+        sets.add (id + "=" + juce::String (value, 1));
 
     return sets;
+}
+
+std::vector<std::pair<juce::String, float>> valuesFor (const blend::Fit& fit, const std::vector<std::pair<juce::String, float>>& more)
+{
+    std::vector<std::pair<juce::String, float>> values;
+
+    for (int k = 0; k < blend::numBands; ++k)
+        values.emplace_back (ids::bandLevel (k), fit.levels[(size_t) k]);
+
+    values.insert (values.end(), more.begin(), more.end());
+    return values;
 }
 
 int runMatch (const MatchOptions& o, BatchOptions batch)
@@ -356,7 +375,7 @@ int runMatch (const MatchOptions& o, BatchOptions batch)
                   << juce::roundToInt (o.amount * 100.0) << " %:\n";
         printFit (fit);
 
-        if (o.settingsFile != juce::File() && ! writeSettings (fit, fileFor (o.settingsFile, group.front().first, o.each), error))
+        if (o.settingsFile != juce::File() && ! writeSettingsFile (settingsDocumentFor (fit), fileFor (o.settingsFile, group.front().first, o.each), error))
         {
             std::cerr << "pelmoria-render: " << error << "\n";
             error.clear();

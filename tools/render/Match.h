@@ -23,12 +23,22 @@ struct MatchOptions
 blend::Balance analyseFiles (const std::vector<std::pair<juce::File, juce::String>>& files, const juce::String& what,
                              bool showProgress, double& firstSampleRate, juce::String& error);
 
-/** The settings document for a fit's levels: the 24 band levels (the range dials and
-    turbo are left as they are). */
-juce::String settingsDocumentFor (const blend::Fit& fit);
+/** The values a fit sets: the 24 band levels, then `more` (a curve's range dials and
+    output level; the rest is left as it is). */
+std::vector<std::pair<juce::String, float>> valuesFor (const blend::Fit& fit, const std::vector<std::pair<juce::String, float>>& more = {});
 
-/** The values to set for a fit's levels, as --set takes them ("band-level-01=-3.2"). */
-juce::StringArray setsFor (const blend::Fit& fit);
+/** The settings document for a fit's values. */
+juce::String settingsDocumentFor (const blend::Fit& fit, const std::vector<std::pair<juce::String, float>>& more = {});
+
+/** The values to set for a fit, as --set takes them ("band-level-01=-3.2"). */
+juce::StringArray setsFor (const blend::Fit& fit, const std::vector<std::pair<juce::String, float>>& more = {});
+
+/** Prints the 24 levels a fit found, a line a band. */
+void printLevels (const blend::Fit& fit);
+
+/** Writes a settings document, beside the file under a temporary name and renamed over it;
+    says so on standard output. False with `error` set when it cannot. */
+bool writeSettingsFile (const juce::String& document, const juce::File& file, juce::String& error);
 
 /** Draws the reference's balance, the input's, and the input's with the levels, each
     without its overall level, as a PNG picture. */

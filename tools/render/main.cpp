@@ -2,6 +2,7 @@
 // LV2 plug-in, using JUCE's plug-in hosting: one file, or whole folders in parallel.
 
 #include "Batch.h"
+#include "Curve.h"
 #include "Match.h"
 #include "PluginHost.h"
 #include "Sound.h"
@@ -50,9 +51,16 @@ Blend to a reference (with files or folders to match; renders them as a batch do
   --match REF         a reference file or folder (repeatable: analysed together)
   --match-each        fit every input file on its own, not all of them together
   --amount P          how far to go, 0-100 % (default 100)
-  --save-settings F   save the levels as a settings file (Load XML, --settings)
+  --save-settings F   save the levels as a settings file (Load XML, --settings);
+                      with --curve too
   --analyse-only      print (and save) the levels, render nothing
   --plot FILE.png     draw the reference's, the input's and the blended balance
+
+A headphone or speaker curve (Equalizer APO's GraphicEQ line, as AutoEQ's GraphicEQ.txt,
+or AutoEQ's ParametricEQ.txt with its Preamp and PK, LSC and HSC filters):
+  --curve FILE        fit the 24 bands to it (at --sample-rate, default 48000), print
+                      the levels, the output level and the residual; with --save-settings
+                      save them, with files or folders and --output-dir render them
 
 Many files:
   FILE|FOLDER...      files, and folders of WAV, AIFF, FLAC and Ogg Vorbis files
@@ -72,7 +80,7 @@ struct Options
 {
     juce::String plugin, input, generate = "noise", output, preset, settings, outputDir, format;
     juce::StringArray lv2Paths, sets, inputs, matches;
-    juce::String saveSettings, plot;
+    juce::String saveSettings, plot, curve;
     double amount = 100.0;
     bool matchEach = false, analyseOnly = false;
     double seconds = 2.0, sampleRate = 48000.0;
@@ -92,6 +100,7 @@ pelmoria::toolkit::ArgumentReader readerFor (Options& o)
         .flag ("--quiet", o.quiet).flag ("--list-parameters", o.listParameters).flag ("--list-presets", o.listPresets)
         .list ("--match", o.matches).flag ("--match-each", o.matchEach).number ("--amount", o.amount)
         .text ("--save-settings", o.saveSettings).flag ("--analyse-only", o.analyseOnly).text ("--plot", o.plot)
+        .text ("--curve", o.curve)
         .others (o.inputs);
     return reader;
 }
@@ -115,11 +124,34 @@ juce::String matchProblem (const Options& o, bool batch)
     return {};
 }
 
+// What is wrong with the options of --curve, or "".
+juce::String curveProblem (const Options& o, bool batch)
+{
+    if (! o.matches.isEmpty())
+        return "--curve and --match exclude each other";
+    if (o.matchEach || o.analyseOnly || o.plot.isNotEmpty() || o.amount != 100.0)
+        return "--match-each, --amount, --plot and --analyse-only go with --match";
+    if ((o.program >= 0) || o.preset.isNotEmpty() || o.settings.isNotEmpty() || ! o.sets.isEmpty())
+        return "--curve sets the band levels itself: it goes with none of --program, --preset, --settings and --set";
+    if (o.sampleRate < 8000.0 || o.sampleRate > 384000.0)
+        return "--sample-rate is out of range";
+    if (o.input.isNotEmpty() || o.output.isNotEmpty())
+        return "--curve takes its inputs as files and folders, without --input and --output";
+    if (! o.inputs.isEmpty() && ! batch)
+        return "--curve renders into --output-dir";
+    if (batch && o.inputs.isEmpty())
+        return "--output-dir needs files or folders to render";
+    if (batch && o.plugin.isEmpty())
+        return "--plugin is required to render";
+
+    return {};
+}
+
 // What is wrong with the options of a render (one file or signal, or a batch), or "".
 juce::String renderProblem (const Options& o, bool batch)
 {
     if (o.matchEach || o.analyseOnly || o.saveSettings.isNotEmpty() || o.plot.isNotEmpty() || o.amount != 100.0)
-        return "--match-each, --amount, --save-settings, --plot and --analyse-only go with --match";
+        return "--match-each, --amount, --save-settings, --plot and --analyse-only go with --match (--save-settings with --curve too)";
     if (o.plugin.isEmpty())
         return "--plugin is required";
     if (o.seconds <= 0.0 || o.sampleRate < 8000.0 || o.channels < 1 || o.channels > 8 || o.block < 1)
@@ -167,7 +199,9 @@ bool parse (int argc, char** argv, Options& o, juce::String& error)
         return true;
 
     const bool batch = o.outputDir.isNotEmpty();
-    error = o.matches.isEmpty() ? renderProblem (o, batch) : matchProblem (o, batch);
+    error = o.curve.isNotEmpty()     ? curveProblem (o, batch)
+          : o.matches.isEmpty()      ? renderProblem (o, batch)
+                                     : matchProblem (o, batch);
     return error.isEmpty();
 }
 
@@ -541,6 +575,10 @@ int main (int argc, char** argv)
 
     if (! options.matches.isEmpty())
         return pelmoria::render::runMatch (matchOptionsFrom (options), batchOptionsFrom (options));
+
+    if (options.curve.isNotEmpty())
+        return pelmoria::render::runCurve ({ fileNamed (options.curve), options.inputs, options.sampleRate, fileNamed (options.saveSettings) },
+                                           batchOptionsFrom (options));
 
     if (options.outputDir.isNotEmpty())
     {

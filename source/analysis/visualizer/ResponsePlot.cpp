@@ -41,17 +41,36 @@ void ResponsePlot::paint (juce::Graphics& g, juce::Rectangle<float> inner) const
     g.setColour (juce::Colours::white.withAlpha (0.18f));
     g.drawHorizontalLine (juce::roundToInt (area.getCentreY()), area.getX(), area.getRight());
 
-    juce::Path path;
-
-    for (size_t i = 0; i < response.size(); ++i)
+    const auto line = [&] (const std::vector<float>& decibels)
     {
-        const float x = area.getX() + area.getWidth() * (float) i / (float) (response.size() - 1);
+        juce::Path path;
 
-        if (i == 0)
-            path.startNewSubPath (x, y (response[i]));
-        else
-            path.lineTo (x, y (response[i]));
+        for (size_t i = 0; i < decibels.size(); ++i)
+        {
+            const float x = area.getX() + area.getWidth() * (float) i / (float) (decibels.size() - 1);
+
+            if (i == 0)
+                path.startNewSubPath (x, y (decibels[i]));
+            else
+                path.lineTo (x, y (decibels[i]));
+        }
+
+        return path;
+    };
+
+    // The curve the bands were fitted to, dashed in ice blue, so the response is seen to follow it.
+    if (target.size() == frequencies().size())
+    {
+        juce::Path dashed;
+        const float dashes[] { 6.0f, 4.0f };
+        juce::PathStrokeType (2.0f).createDashedStroke (dashed, line (target), dashes, 2);
+        g.setColour (juce::Colours::black.withAlpha (0.3f));
+        g.strokePath (dashed, juce::PathStrokeType (1.5f));
+        g.setColour (juce::Colour (0xffa8dcf0));
+        g.fillPath (dashed);
     }
+
+    const auto path = line (response);
 
     g.setColour (juce::Colours::black.withAlpha (0.35f));
     g.strokePath (path, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));

@@ -18,6 +18,11 @@ public:
     void set (std::vector<float> decibels) { response = std::move (decibels); }
     const std::vector<float>& get() const noexcept { return response; }
 
+    /** A curve the response was fitted to, in dB at `frequencies()`, drawn dashed beneath
+        it while the response shows; empty for none. */
+    void setTarget (std::vector<float> decibels) { target = std::move (decibels); }
+    const std::vector<float>& getTarget() const noexcept { return target; }
+
     /** False when it is shown (or hidden) already. */
     bool show (bool shouldShow);
     bool isShown() const noexcept { return shown; }
@@ -26,7 +31,7 @@ public:
     void paint (juce::Graphics& g, juce::Rectangle<float> inner) const;
 
 private:
-    std::vector<float> response;
+    std::vector<float> response, target;
     bool shown = false;
 };
 } // namespace pelmoria

@@ -96,6 +96,14 @@ StereoModeParameter::StereoModeParameter()
 
 StereoModeParameter::~StereoModeParameter() = default;
 
+PhaseModeParameter::PhaseModeParameter()
+    : juce::AudioParameterChoice (juce::ParameterID { ids::phaseMode, versionHint }, "Phase",
+                                  juce::StringArray (modeNames, (int) std::size (modeNames)), 0)
+{
+}
+
+PhaseModeParameter::~PhaseModeParameter() = default;
+
 TheDialSelectorParameter::TheDialSelectorParameter()
     : juce::AudioParameterInt (juce::ParameterID { ids::dialSelector, versionHint }, "Dial Selector", 0, 2, 1)
 {

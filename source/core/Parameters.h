@@ -95,6 +95,17 @@ public:
     ~StereoModeParameter() override;
 };
 
+/** How the bands treat phase: "Natural" (the bands as filters, no latency) or "Linear"
+    (their response as one linear-phase FIR, with latency). */
+class PhaseModeParameter : public juce::AudioParameterChoice
+{
+public:
+    static constexpr const char* modeNames[] { "Natural", "Linear" };
+
+    PhaseModeParameter();
+    ~PhaseModeParameter() override;
+};
+
 /** Which range dial the front panel's large dial and the keys act on: 0, 1 or 2. */
 class TheDialSelectorParameter : public juce::AudioParameterInt
 {

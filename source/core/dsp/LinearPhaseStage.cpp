@@ -211,7 +211,7 @@ void LinearPhaseStage::run()
     while (! threadShouldExit())
     {
         designIfChanged();
-        wait (3);
+        wait (wanted.load() ? 3 : 20);
     }
 }
 

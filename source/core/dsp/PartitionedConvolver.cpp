@@ -20,6 +20,22 @@ unsigned bitOf (int slot) noexcept
 {
     return 1u << (unsigned) slot;
 }
+
+// y += x × h over a row of complex bins kept as separate real and imaginary rows. On
+// x86-64 a second copy is built for AVX2 with FMA, chosen as the module loads where the
+// processor has them.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+__attribute__ ((target_clones ("arch=haswell", "default")))
+#endif
+void multiplyAccumulate (const float* __restrict xr, const float* __restrict xi, const float* __restrict hr,
+                         const float* __restrict hi, float* __restrict yr, float* __restrict yi, size_t count) noexcept
+{
+    for (size_t k = 0; k < count; ++k)
+    {
+        yr[k] += xr[k] * hr[k] - xi[k] * hi[k];
+        yi[k] += xr[k] * hi[k] + xi[k] * hr[k];
+    }
+}
 } // namespace
 
 std::mutex& fftwPlanningLock()
@@ -218,18 +234,9 @@ void PartitionedConvolver::accumulate (const float* kernel, int channel, float* 
     for (int p = 0; p < numPartitions; ++p)
     {
         const int ring = (ringHead - p + numPartitions) % numPartitions;
-        const float* __restrict xr = channelSpectra + (size_t) ring * 2 * row;
-        const float* __restrict xi = xr + row;
-        const float* __restrict hr = kernel + (size_t) p * 2 * row;
-        const float* __restrict hi = hr + row;
-        float* __restrict yr = outRe;
-        float* __restrict yi = outIm;
-
-        for (size_t k = 0; k < row; ++k)
-        {
-            yr[k] += xr[k] * hr[k] - xi[k] * hi[k];
-            yi[k] += xr[k] * hi[k] + xi[k] * hr[k];
-        }
+        const float* xr = channelSpectra + (size_t) ring * 2 * row;
+        const float* hr = kernel + (size_t) p * 2 * row;
+        multiplyAccumulate (xr, xr + row, hr, hr + row, outRe, outIm, row);
     }
 }
 

@@ -211,7 +211,7 @@ void LinearPhaseStage::run()
     while (! threadShouldExit())
     {
         designIfChanged();
-        wait (wanted.load() ? 3 : 20);
+        wait (3);
     }
 }
 

@@ -87,16 +87,8 @@ TEST (PhaseMode, AnImpulseComesOutAtTheReportedLatencySymmetric)
     input.setSample (1, 0, 0.5f);
 
     const auto out = play (*p, input, 333);
-    int peakAt = 0;
-
-    for (int i = 0; i < out.getNumSamples(); ++i)
-        if (std::abs (out.getSample (0, i)) > std::abs (out.getSample (0, peakAt)))
-            peakAt = i;
-
-    EXPECT_EQ (peakAt, latency);
-
-    for (int n = 1; n < latency; ++n)
-        ASSERT_NEAR (out.getSample (0, latency + n), out.getSample (0, latency - n), 1.0e-6f) << n;
+    EXPECT_EQ (peakIndex (out, 0), latency);
+    EXPECT_LT (largestAsymmetry (out, 0, latency, latency), 1.0e-6);
 }
 
 TEST (PhaseMode, FlatBandsDelayTheInputAtEveryRate)

@@ -568,17 +568,8 @@ TEST_P (PhaseModeHost, TheReportedLatencyIsTheDelayOfAnImpulse)
     signal.setSample (0, 0, 0.5f);
     signal.setSample (1, 0, 0.5f);
     play (signal);
-
-    int peakAt = 0;
-
-    for (int i = 0; i < signal.getNumSamples(); ++i)
-        if (std::abs (signal.getSample (0, i)) > std::abs (signal.getSample (0, peakAt)))
-            peakAt = i;
-
-    EXPECT_EQ (peakAt, latency);
-
-    for (int n = 1; n < latency; ++n)
-        ASSERT_NEAR (signal.getSample (1, latency + n), signal.getSample (1, latency - n), 1.0e-6f) << n;
+    EXPECT_EQ (test::peakIndex (signal, 0), latency);
+    EXPECT_LT (test::largestAsymmetry (signal, 1, latency, latency), 1.0e-6);
 
     setPhaseMode (false);
     settle();

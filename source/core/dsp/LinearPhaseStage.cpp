@@ -2,10 +2,7 @@
 
 #include "CascadeResponse.h"
 
-#include <fftw3.h>
-
 #include <cmath>
-#include <mutex>
 
 namespace pelmoria
 {
@@ -26,19 +23,6 @@ LinearPhaseLayout LinearPhaseLayout::forRate (double sampleRate) noexcept
 }
 
 //==============================================================================
-LinearPhaseDesigner::LinearPhaseDesigner() = default;
-
-LinearPhaseDesigner::~LinearPhaseDesigner()
-{
-    const std::lock_guard<std::mutex> guard (fftwPlanningLock());
-
-    if (forwardPlan != nullptr)
-        fftwf_destroy_plan ((fftwf_plan) forwardPlan);
-
-    if (inversePlan != nullptr)
-        fftwf_destroy_plan ((fftwf_plan) inversePlan);
-}
-
 void LinearPhaseDesigner::prepare (double rate, const LinearPhaseLayout& layout)
 {
     sampleRate = rate;
@@ -80,21 +64,12 @@ void LinearPhaseDesigner::prepare (double rate, const LinearPhaseLayout& layout)
         window[(size_t) n] = bessel0 (beta * std::sqrt (1.0 - r * r)) / bessel0 (beta);
     }
 
-    const std::lock_guard<std::mutex> guard (fftwPlanningLock());
-
-    if (forwardPlan != nullptr)
-        fftwf_destroy_plan ((fftwf_plan) forwardPlan);
-
-    if (inversePlan != nullptr)
-        fftwf_destroy_plan ((fftwf_plan) inversePlan);
-
-    forwardPlan = fftwf_plan_dft_r2c_1d (transformSize, time.data(), (fftwf_complex*) spectrum.data(), FFTW_ESTIMATE);
-    inversePlan = fftwf_plan_dft_c2r_1d (transformSize, (fftwf_complex*) spectrum.data(), time.data(), FFTW_ESTIMATE);
+    transforms.plan (transformSize, time.data(), spectrum.data(), false);
 }
 
 void LinearPhaseDesigner::design (const FilterBank::Gains& gains, float* kernel) noexcept
 {
-    if (forwardPlan == nullptr)
+    if (! transforms.isPlanned())
         return;
 
     const int numBins = transformSize / 2 + 1;
@@ -114,7 +89,7 @@ void LinearPhaseDesigner::design (const FilterBank::Gains& gains, float* kernel)
             s[2 * k + 1] = 0.0f;
         }
 
-        fftwf_execute_dft_c2r ((fftwf_plan) inversePlan, (fftwf_complex*) s, t);
+        transforms.inverse (s, t);
 
         const double scale = 1.0 / m;
 
@@ -140,7 +115,7 @@ void LinearPhaseDesigner::design (const FilterBank::Gains& gains, float* kernel)
                 t[m - n] = kernel[halfLength + n];
         }
 
-        fftwf_execute_dft_r2c ((fftwf_plan) forwardPlan, t, (fftwf_complex*) s);
+        transforms.forward (t, s);
 
         for (int k = 0; k < numBins; ++k)
         {

@@ -38,9 +38,6 @@ class LinearPhaseDesigner
 public:
     static constexpr int numCorrections = 8;
 
-    LinearPhaseDesigner();
-    ~LinearPhaseDesigner();
-
     void prepare (double sampleRate, const LinearPhaseLayout& layout);
 
     /** Writes the 2 × halfLength + 1 taps for the gains into `kernel`. Allocates nothing. */
@@ -53,8 +50,7 @@ public:
 private:
     double sampleRate = 48000.0;
     int halfLength = 0, transformSize = 0;
-    void* forwardPlan = nullptr;
-    void* inversePlan = nullptr;
+    RealTransforms transforms;
     std::vector<double> wanted, target, window;
     AlignedFloats time, spectrum;
 };

@@ -61,9 +61,12 @@ void AlignedFloats::allocate (size_t n)
     std::fill (memory.get(), memory.get() + n, 0.0f);
 }
 
-PartitionedConvolver::PartitionedConvolver() = default;
+RealTransforms::~RealTransforms()
+{
+    destroy();
+}
 
-PartitionedConvolver::~PartitionedConvolver()
+void RealTransforms::destroy() noexcept
 {
     const std::lock_guard<std::mutex> guard (fftwPlanningLock());
 
@@ -72,6 +75,27 @@ PartitionedConvolver::~PartitionedConvolver()
 
     if (inversePlan != nullptr)
         fftwf_destroy_plan ((fftwf_plan) inversePlan);
+
+    forwardPlan = inversePlan = nullptr;
+}
+
+void RealTransforms::plan (int length, float* time, float* complex, bool measure)
+{
+    destroy();
+    const std::lock_guard<std::mutex> guard (fftwPlanningLock());
+    const unsigned flags = measure ? FFTW_MEASURE : FFTW_ESTIMATE;
+    forwardPlan = fftwf_plan_dft_r2c_1d (length, time, (fftwf_complex*) complex, flags);
+    inversePlan = fftwf_plan_dft_c2r_1d (length, (fftwf_complex*) complex, time, flags);
+}
+
+void RealTransforms::forward (float* time, float* complex) const noexcept
+{
+    fftwf_execute_dft_r2c ((fftwf_plan) forwardPlan, time, (fftwf_complex*) complex);
+}
+
+void RealTransforms::inverse (float* complex, float* time) const noexcept
+{
+    fftwf_execute_dft_c2r ((fftwf_plan) inversePlan, (fftwf_complex*) complex, time);
 }
 
 void PartitionedConvolver::prepare (int newBlockSize, int maxKernelLength, int newNumChannels, int newFadeLength)
@@ -99,19 +123,9 @@ void PartitionedConvolver::prepare (int newBlockSize, int maxKernelLength, int n
     fadeIm.allocate (row);
     fadeTime.allocate (frameLength);
 
-    {
-        const std::lock_guard<std::mutex> guard (fftwPlanningLock());
-
-        if (forwardPlan != nullptr)
-            fftwf_destroy_plan ((fftwf_plan) forwardPlan);
-
-        if (inversePlan != nullptr)
-            fftwf_destroy_plan ((fftwf_plan) inversePlan);
-
-        // Planned on the scratch rows; every row handed to them later has FFTW's alignment.
-        forwardPlan = fftwf_plan_dft_r2c_1d (2 * blockSize, scratchTime.data(), (fftwf_complex*) scratchComplex.data(), FFTW_MEASURE);
-        inversePlan = fftwf_plan_dft_c2r_1d (2 * blockSize, (fftwf_complex*) scratchComplex.data(), scratchTime.data(), FFTW_MEASURE);
-    }
+    // Planned on the scratch rows (measured: they run on the audio thread); every row
+    // handed to them later has FFTW's alignment.
+    transforms.plan (2 * blockSize, scratchTime.data(), scratchComplex.data(), true);
 
     std::fill (scratchTime.data(), scratchTime.data() + frameLength, 0.0f);
     std::fill (scratchComplex.data(), scratchComplex.data() + 2 * row, 0.0f);
@@ -152,7 +166,7 @@ void PartitionedConvolver::writeKernel (int slot, const float* kernel, int lengt
         if (count > 0)
             std::copy (kernel + start, kernel + start + count, time);
 
-        fftwf_execute_dft_r2c ((fftwf_plan) forwardPlan, time, (fftwf_complex*) spectrum);
+        transforms.forward (time, spectrum);
 
         auto* re = kernelRow (slot, p, 0);
         auto* im = kernelRow (slot, p, 1);
@@ -255,7 +269,7 @@ void PartitionedConvolver::runBlock (int numChannelsToProcess) noexcept
         auto* frame = frames.data() + (size_t) c * (size_t) (2 * blockSize);
         auto* newest = spectra.data() + ((size_t) c * (size_t) numPartitions + (size_t) ringHead) * 2 * row;
 
-        fftwf_execute_dft_r2c ((fftwf_plan) forwardPlan, frame, (fftwf_complex*) complex);
+        transforms.forward (frame, complex);
 
         for (int k = 0; k < numBins; ++k)
         {
@@ -273,7 +287,7 @@ void PartitionedConvolver::runBlock (int numChannelsToProcess) noexcept
                 complex[2 * k + 1] = im[k];
             }
 
-            fftwf_execute_dft_c2r ((fftwf_plan) inversePlan, (fftwf_complex*) complex, time);
+            transforms.inverse (complex, time);
         };
 
         accumulate (kernelRow (currentSlot, 0, 0), c, sumRe.data(), sumIm.data());

@@ -13,6 +13,32 @@ namespace pelmoria
     reentrant). */
 std::mutex& fftwPlanningLock();
 
+/** A forward (real to complex) and an inverse (complex to real) FFTW transform of one
+    length, planned on given rows and then run on any rows with FFTW's alignment. Planning
+    and destroying take `fftwPlanningLock`; running them is safe from any thread. */
+class RealTransforms
+{
+public:
+    RealTransforms() = default;
+    ~RealTransforms();
+
+    /** Plans both transforms of `length` samples (`complex` holds length / 2 + 1 bins),
+        measuring the fastest way where `measure`, else guessing it (much quicker). */
+    void plan (int length, float* time, float* complex, bool measure);
+
+    bool isPlanned() const noexcept { return forwardPlan != nullptr; }
+    void forward (float* time, float* complex) const noexcept;
+    void inverse (float* complex, float* time) const noexcept;
+
+private:
+    void destroy() noexcept;
+
+    void* forwardPlan = nullptr;
+    void* inversePlan = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (RealTransforms)
+};
+
 /** Floats from FFTW's allocator, aligned for its SIMD code. */
 struct AlignedFloats
 {
@@ -48,8 +74,6 @@ class PartitionedConvolver
 public:
     static constexpr int numSlots = 4;
 
-    PartitionedConvolver();
-    ~PartitionedConvolver();
 
     /** Sizes everything for kernels of up to `maxKernelLength` taps. Allocates and plans
         the transforms: not the audio thread, not concurrent with anything else here. */
@@ -90,9 +114,8 @@ private:
 
     int blockSize = 0, numBins = 0, numPartitions = 0, numChannels = 0, fadeLength = 1;
 
-    // One plan each way, for transforms of twice the block size.
-    void* forwardPlan = nullptr;
-    void* inversePlan = nullptr;
+    // Transforms of twice the block size.
+    RealTransforms transforms;
 
     // Kernel spectra: slot × partition × (real row, imaginary row) × numBins.
     AlignedFloats kernels;

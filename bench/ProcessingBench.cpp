@@ -295,7 +295,7 @@ static const pelmoria::bench::RegisterRatio automatedRatio { "24 bands automated
 static const pelmoria::bench::RegisterRatio mixingDefaultsRatio { "24 active, mixing stage at defaults / bands, turbo and feed alone", "processor/all_24_active", "processor/all_24_active_bands_turbo_feed_only" };
 static const pelmoria::bench::RegisterRatio midRatio { "24 active in Mid mode / bands, turbo and feed alone in stereo", "processor/all_24_active_mid", "processor/all_24_active_bands_turbo_feed_only" };
 static const pelmoria::bench::RegisterRatio listenRatio { "24 active, listening to a band / not listening", "processor/all_24_active_listening", "processor/all_24_active" };
-// The linear phase mode: the same 24 bands as one FIR of 6143 taps at 48 kHz (74.6 ms of
+// The linear phase mode: the same 24 bands as one FIR of 8191 taps at 48 kHz (96 ms of
 // latency). An equaliser with an FFT mode reporting 256 ms of latency, measured the same
 // way, took 0.1 to 0.17 of the reference.
 static const pelmoria::bench::RegisterRatio linearRatio { "24 active, linear phase / reference", "processor/all_24_active_linear", "reference_24_plain_biquads" };

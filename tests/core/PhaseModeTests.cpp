@@ -5,6 +5,7 @@
 
 #include "ProcessorTestUtils.h"
 #include "SignalTestUtils.h"
+#include "core/dsp/CascadeResponse.h"
 
 #include <gtest/gtest.h>
 
@@ -192,9 +193,10 @@ TEST_P (PhaseSwitches, FadeOutAndInWithoutAClick)
     setParameter (*p, ids::bandLevel (13), 6.0f);
     p->prepareToPlay (ClickProbe::sampleRate, ClickProbe::blockSize);
     juce::MidiBuffer midi;
+    ClickProbe::warmUp ([&] (auto& b) { p->processBlock (b, midi); }, p->getLatencySamples());
 
     const auto r = ClickProbe::run ([&] (auto& b) { p->processBlock (b, midi); },
-                                    [&] { setParameter (*p, ids::phaseMode, c.to); });
+                                    [&] { setParameter (*p, ids::phaseMode, c.to); }, 24);
     EXPECT_LE (r.clickRatio, 2.0);
     EXPECT_NEAR (r.levelChangeDb, 0.0, 0.1) << "the same curve in both modes";
     EXPECT_EQ (p->getLatencySamples(), c.to > 0.5f ? LinearPhaseLayout::forRate (ClickProbe::sampleRate).latency : 0);
@@ -212,6 +214,7 @@ TEST (PhaseMode, AFaderSweepGlidesWithoutAClick)
     // test lets the design keep up, as real time would).
     auto p = makeLinear (ClickProbe::sampleRate);
     juce::MidiBuffer midi;
+    ClickProbe::warmUp ([&] (auto& b) { p->processBlock (b, midi); }, p->getLatencySamples());
     float level = 0.0f;
 
     const auto sweep = [&]
@@ -261,4 +264,55 @@ TEST (PhaseMode, KeptByProgramsPresetsAndCompareSlotsCarriedByStates)
     restored.setStateInformation (old.toRawUTF8(), (int) old.getNumBytesAsUTF8());
     EXPECT_EQ (plainValue (restored, ids::phaseMode), 0.0f);
     EXPECT_EQ (plainValue (restored, ids::bandLevel (2)), 4.0f);
+}
+
+TEST (PhaseMode, FactoryProgramsKeepTheirCurve)
+{
+    const int step = juce::SystemStats::getEnvironmentVariable ("PELMORIA_ALL_PROGRAMS", {}).isNotEmpty() ? 1 : 37;
+    const double floorDb = juce::SystemStats::getEnvironmentVariable ("PELMORIA_FLOOR", "-40").getDoubleValue();
+    // A sample of the factory programs (range dials included): the FIR within 0.25 dB of
+    // the exact curve from 30 Hz to 20 kHz and 0.6 dB below, at the common rates.
+    std::vector<double> frequencies;
+
+    for (double hz = 20.0; hz <= 20000.0; hz *= std::pow (2.0, 1.0 / 6.0))
+        frequencies.push_back (hz);
+
+    Processor p;
+    double worst = 0.0, worstLow = 0.0;
+    juce::String worstCase;
+
+    for (int program = 0; program < psets::numPresets; program += step)
+    {
+        p.setCurrentProgram (program);
+        const auto gains = p.getFilterBank().getTargetGains();
+
+        for (double sampleRate : { 44100.0, 48000.0, 96000.0 })
+        {
+            const auto layout = LinearPhaseLayout::forRate (sampleRate);
+            LinearPhaseDesigner designer;
+            designer.prepare (sampleRate, layout);
+            std::vector<float> kernel ((size_t) layout.numTaps());
+            designer.design (gains, kernel.data());
+
+            const auto made = LinearPhaseDesigner::decibelsOf (kernel.data(), layout.numTaps(), sampleRate, frequencies);
+            const auto wanted = CascadeResponse (sampleRate).decibels (gains, frequencies);
+
+            for (size_t i = 0; i < frequencies.size(); ++i)
+            {
+                auto& w = frequencies[i] < 30.0 ? worstLow : worst;
+                const double error = std::abs (std::max (made[i], floorDb) - std::max (wanted[i], floorDb));
+
+                if (error > w)
+                {
+                    w = error;
+                    worstCase = psets::programName (program) + " at " + juce::String (sampleRate) + " Hz, " + juce::String (frequencies[i]) + " Hz";
+                }
+            }
+        }
+    }
+
+    RecordProperty ("worstDb", juce::String (worst, 3).toStdString());
+    RecordProperty ("worstBelow30HzDb", juce::String (worstLow, 3).toStdString());
+    EXPECT_LE (worst, 0.25) << worstCase;
+    EXPECT_LE (worstLow, 0.6) << worstCase;
 }

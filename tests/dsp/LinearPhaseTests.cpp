@@ -83,14 +83,7 @@ std::vector<float> designFor (const Gains& gains, double sampleRate)
 /** The FIR's magnitude in dB at one frequency. */
 double firDecibels (const std::vector<float>& kernel, double sampleRate, double hz)
 {
-    const int half = (int) kernel.size() / 2;
-    const double omega = 2.0 * juce::MathConstants<double>::pi * hz / sampleRate;
-    double sum = kernel[(size_t) half];
-
-    for (int n = 1; n <= half; ++n)
-        sum += 2.0 * kernel[(size_t) (half + n)] * std::cos (omega * n);
-
-    return 20.0 * std::log10 (std::max (std::abs (sum), 1.0e-12));
+    return LinearPhaseDesigner::decibelsOf (kernel.data(), (int) kernel.size(), sampleRate, { hz })[0];
 }
 } // namespace
 

@@ -609,6 +609,8 @@ TEST_P (PhaseModeHost, SwitchingTheModeUnderASineDoesNotClick)
     for (const bool linear : { true, false })
     {
         SCOPED_TRACE (linear);
+        test::ClickProbe::warmUp (process, plugin->getLatencySamples());
+
         // Blocks at about the pace of real time: the kernel for the bands' new setting is
         // designed off the audio thread meanwhile, and the latency told from the message thread.
         const auto r = test::ClickProbe::run (process, [&] { setPhaseMode (linear); }, 24, [] { test::runMessageLoop (10); });

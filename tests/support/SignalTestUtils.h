@@ -221,6 +221,24 @@ struct ClickProbe
         double levelChangeDb; // level of the last block against the last block before the change
     };
 
+    /** Plays the probe's sine, in whole periods and at least `samples` of it, so that a
+        processor with latency has output at rest when the probe starts. */
+    static void warmUp (const std::function<void (juce::AudioBuffer<float>&)>& process, int samples)
+    {
+        constexpr int period = 48; // 1 kHz at 48 kHz
+        const int blocks = (samples + blockSize * period - 1) / (blockSize * period) * period;
+        juce::AudioBuffer<float> sine (2, blocks * blockSize), block (2, blockSize);
+        fillSine (sine, 1000.0, sampleRate, juce::Decibels::decibelsToGain (-12.0f));
+
+        for (int k = 0; k < blocks; ++k)
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, sine, c, k * blockSize, blockSize);
+
+            process (block);
+        }
+    }
+
     /** `change` runs before block `blocksBefore`; `afterBlock` (optional) after every
         block from then on, e.g. to let a plug-in's message thread run. The output
         must have come to rest by the last block. */

@@ -104,7 +104,7 @@ void LinearPhaseDesigner::design (const FilterBank::Gains& gains, float* kernel)
             break;
 
         // What the windowed FIR makes of it (zero phase again), and the target corrected
-        // by how far that is from the wanted magnitude.
+        // by what that misses of the wanted magnitude.
         std::fill (t, t + m, 0.0f);
 
         for (int n = 0; n <= halfLength; ++n)
@@ -118,28 +118,27 @@ void LinearPhaseDesigner::design (const FilterBank::Gains& gains, float* kernel)
         transforms.forward (t, s);
 
         for (int k = 0; k < numBins; ++k)
-        {
-            const double made = std::max ((double) s[2 * k], 1.0e-6);
-            target[(size_t) k] *= juce::jlimit (0.5, 2.0, wanted[(size_t) k] / made);
-        }
+            target[(size_t) k] += wanted[(size_t) k] - (double) s[2 * k];
     }
 }
 
-std::vector<double> LinearPhaseDesigner::magnitudesOf (const float* kernel, int numTaps, int numPoints)
+std::vector<double> LinearPhaseDesigner::decibelsOf (const float* kernel, int numTaps, double sampleRate,
+                                                     const std::vector<double>& frequencies)
 {
-    // The FIR is symmetric about its middle tap: its amplitude is a sum of cosines.
+    // Symmetric about its middle tap: its amplitude is a sum of cosines.
     const int half = numTaps / 2;
-    std::vector<double> result ((size_t) std::max (0, numPoints), 0.0);
+    std::vector<double> result;
+    result.reserve (frequencies.size());
 
-    for (int i = 0; i < numPoints; ++i)
+    for (double hz : frequencies)
     {
-        const double omega = juce::MathConstants<double>::pi * i / std::max (1, numPoints - 1);
+        const double omega = 2.0 * juce::MathConstants<double>::pi * hz / sampleRate;
         double sum = kernel[half];
 
         for (int n = 1; n <= half; ++n)
             sum += 2.0 * kernel[half + n] * std::cos (omega * n);
 
-        result[(size_t) i] = std::abs (sum);
+        result.push_back (20.0 * std::log10 (std::max (std::abs (sum), 1.0e-12)));
     }
 
     return result;

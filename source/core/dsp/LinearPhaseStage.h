@@ -15,9 +15,10 @@ namespace pelmoria
 struct LinearPhaseLayout
 {
     /** The latency the stage adds, in seconds (rounded to whole samples at each rate):
-        3583 samples at 48 kHz, 74.6 ms, the shortest that keeps the FIR within 0.25 dB of
-        the exact response above 30 Hz with a margin. */
-    static constexpr double latencySeconds = 3583.0 / 48000.0;
+        4607 samples at 48 kHz, 96.0 ms, which keeps the FIR within 0.25 dB of the exact
+        response above 30 Hz for every factory program (75 ms would do for single bands,
+        not for the steep low cuts of some programs). */
+    static constexpr double latencySeconds = 4607.0 / 48000.0;
 
     int blockSize = 0;  // the convolution's partition (a power of two)
     int halfLength = 0; // the FIR's delay: it has 2 × halfLength + 1 taps
@@ -31,8 +32,9 @@ struct LinearPhaseLayout
 /** Designs the linear-phase FIR whose magnitude is the band stage's exact response
     (CascadeResponse) for a set of band gains: the response sampled finely, made into a
     zero-phase impulse response, windowed to the FIR's length, then corrected a few times
-    by the ratio of the wanted magnitude to the one the windowed FIR has, so that what the
-    window smooths away at the steep low bands is put back. Allocates in `prepare` only. */
+    by adding what the windowed FIR's response misses of the wanted one to the target, so
+    that what the window smooths away at the steep low bands is put back. Allocates in
+    `prepare` only. */
 class LinearPhaseDesigner
 {
 public:
@@ -43,9 +45,9 @@ public:
     /** Writes the 2 × halfLength + 1 taps for the gains into `kernel`. Allocates nothing. */
     void design (const FilterBank::Gains& gains, float* kernel) noexcept;
 
-    /** The FIR's magnitude at `numPoints` frequencies evenly spaced from 0 to half the
-        rate, worked out from its taps (to check a design). */
-    static std::vector<double> magnitudesOf (const float* kernel, int numTaps, int numPoints);
+    /** A symmetric FIR's magnitude in dB at each frequency (Hz at `sampleRate`), worked
+        out from its taps (to check a design). */
+    static std::vector<double> decibelsOf (const float* kernel, int numTaps, double sampleRate, const std::vector<double>& frequencies);
 
 private:
     double sampleRate = 48000.0;

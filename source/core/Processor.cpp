@@ -171,6 +171,11 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     settings.linear = phaseModeValue->load() >= 0.5f;
     settings.inputMeter = &inputLevel; // in the linear mode, the input as delayed with the output
     linear.setWanted (settings.linear);
+
+    // Rendering offline, faster than real time: the kernel keeps up with the settings.
+    if (settings.linear && isNonRealtime())
+        linear.catchUp();
+
     mixing.process (buffer, settings, bandPath);
 
     // Listening plays the region of what the EQ puts out, so the band's own level (and

@@ -316,3 +316,27 @@ TEST (PhaseMode, FactoryProgramsKeepTheirCurve)
     EXPECT_LE (worst, 0.25) << worstCase;
     EXPECT_LE (worstLow, 0.6) << worstCase;
 }
+
+TEST (PhaseMode, AnOfflineRenderKeepsUpWithItsSettings)
+{
+    // Settings made between preparing and the first block of a render faster than real
+    // time apply from its first sample, as if they had been made before preparing.
+    const std::initializer_list<std::pair<int, float>> levels { { 2, 9.0f }, { 12, -12.0f }, { 19, 6.0f } };
+    auto before = makeLinear (rate, levels);
+
+    Processor after;
+    after.setNonRealtime (true);
+    setParameter (after, ids::phaseMode, 1.0f);
+    after.prepareToPlay (rate, 512);
+
+    for (const auto& [band, db] : levels)
+        setParameter (after, ids::bandLevel (band), db);
+
+    juce::AudioBuffer<float> input (2, 3 * before->getLatencySamples());
+    fillNoise (input, 3);
+    const auto wanted = play (*before, input);
+    const auto made = play (after, input);
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        ASSERT_NEAR (made.getSample (0, i), wanted.getSample (0, i), 1.0e-5f) << i;
+}

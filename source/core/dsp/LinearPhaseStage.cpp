@@ -189,10 +189,18 @@ void LinearPhaseStage::run()
     }
 }
 
+void LinearPhaseStage::catchUp()
+{
+    if (! isUpToDate())
+        designIfChanged();
+}
+
 void LinearPhaseStage::designIfChanged()
 {
     if (! wanted.load())
         return;
+
+    const std::lock_guard<std::mutex> guard (designing);
 
     const auto seen = changes.load();
 

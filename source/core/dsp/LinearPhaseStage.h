@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace pelmoria
 {
@@ -93,6 +94,11 @@ public:
         convolver.mixChannelStates (destination, a, weightA, b, weightB);
     }
 
+    /** Offline processing only: designs and hands over the kernel for the current gains
+        on the calling thread if one is due (waiting for a design in progress), so that a
+        render faster than real time never runs ahead of its settings. */
+    void catchUp();
+
     /** Clears the histories (a new start after silence). Audio thread. */
     void reset() noexcept { convolver.reset(); }
 
@@ -111,6 +117,7 @@ private:
     LinearPhaseDesigner designer;
     PartitionedConvolver convolver;
     std::vector<float> kernel;
+    std::mutex designing; // the designing thread's, or an offline render's
     std::atomic<bool> wanted { false };
     std::atomic<unsigned> changes { 0 }, designed { 0 };
     std::atomic<int> numDesigns { 0 };

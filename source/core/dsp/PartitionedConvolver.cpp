@@ -335,6 +335,14 @@ void PartitionedConvolver::process (float* const* channels, int numChannelsToPro
     if (kernels.data() == nullptr || numChannelsToProcess <= 0)
         return;
 
+    // Nothing heard since the histories were cleared: a kernel handed over meanwhile
+    // (an offline render's settings, say) applies from the first sample.
+    if (fresh && numSamples > 0)
+    {
+        fresh = false;
+        landNewestKernel();
+    }
+
     for (int done = 0; done < numSamples;)
     {
         const int take = std::min (blockSize - position, numSamples - done);
@@ -396,6 +404,12 @@ void PartitionedConvolver::reset() noexcept
     std::fill (pending.data(), pending.data() + pending.size(), 0.0f);
     position = 0;
 
+    landNewestKernel();
+    fresh = true;
+}
+
+void PartitionedConvolver::landNewestKernel() noexcept
+{
     // With no history there is nothing to fade: the newest kernel takes over at once.
     if (fadeSlot < 0)
         takePublishedKernel();

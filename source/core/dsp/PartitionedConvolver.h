@@ -109,6 +109,7 @@ public:
 private:
     void runBlock (int numChannelsToProcess) noexcept;
     void takePublishedKernel() noexcept;
+    void landNewestKernel() noexcept;
     void accumulate (const float* kernel, int channel, float* outRe, float* outIm) const noexcept;
     float* kernelRow (int slot, int partition, int imaginary) const noexcept;
 
@@ -125,6 +126,7 @@ private:
     // block of output waiting to go out.
     AlignedFloats frames, spectra, pending;
     int position = 0, ringHead = 0;
+    bool fresh = true; // nothing processed since the histories were cleared
 
     // Scratch for one channel's transforms and sums.
     AlignedFloats scratchTime, scratchComplex, sumRe, sumIm, fadeRe, fadeIm, fadeTime;

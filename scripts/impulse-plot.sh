@@ -6,13 +6,8 @@
 # Needs python3 and gnuplot (scripts/install-deps.sh --with-tests).
 # Usage: scripts/impulse-plot.sh [BUILD_DIR] [OUT_PNG]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build}")
-out=$(realpath -m "${2:-docs/images/impulse.png}")
-render="$build/tools/render/pelmoria-render"
-plugin="$build/source/Pelmoria_artefacts/Release/VST3/Pelmoria.vst3"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/render-plot-lib.sh"
+render_plot_setup docs/images/impulse.png "$@"
 
 python3 tools/impulse-plot/impulse.py write "$work/impulse.wav" 48000 0.25
 bands=(--set band-level-03=9 --set band-level-13=-12 --set band-level-20=6)

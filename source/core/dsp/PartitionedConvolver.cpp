@@ -21,19 +21,33 @@ unsigned bitOf (int slot) noexcept
     return 1u << (unsigned) slot;
 }
 
-// y += x × h over a row of complex bins kept as separate real and imaginary rows. On
-// x86-64 a second copy is built for AVX2 with FMA, chosen as the module loads where the
-// processor has them.
+// y (+)= x × h + x2 × h2 over a row of complex bins kept as separate real and imaginary
+// rows: two partitions a pass, so the sums go through memory half as often (with `first`
+// the sums start from these products). On x86-64 a second copy is built for AVX2 with FMA,
+// chosen as the module loads where the processor has them.
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
 __attribute__ ((target_clones ("arch=haswell", "default")))
 #endif
 void multiplyAccumulate (const float* __restrict xr, const float* __restrict xi, const float* __restrict hr,
-                         const float* __restrict hi, float* __restrict yr, float* __restrict yi, size_t count) noexcept
+                         const float* __restrict hi, const float* __restrict xr2, const float* __restrict xi2,
+                         const float* __restrict hr2, const float* __restrict hi2, float* __restrict yr,
+                         float* __restrict yi, size_t count, bool first) noexcept
 {
-    for (size_t k = 0; k < count; ++k)
+    if (first)
     {
-        yr[k] += xr[k] * hr[k] - xi[k] * hi[k];
-        yi[k] += xr[k] * hi[k] + xi[k] * hr[k];
+        for (size_t k = 0; k < count; ++k)
+        {
+            yr[k] = xr[k] * hr[k] - xi[k] * hi[k] + xr2[k] * hr2[k] - xi2[k] * hi2[k];
+            yi[k] = xr[k] * hi[k] + xi[k] * hr[k] + xr2[k] * hi2[k] + xi2[k] * hr2[k];
+        }
+    }
+    else
+    {
+        for (size_t k = 0; k < count; ++k)
+        {
+            yr[k] += xr[k] * hr[k] - xi[k] * hi[k] + xr2[k] * hr2[k] - xi2[k] * hi2[k];
+            yi[k] += xr[k] * hi[k] + xi[k] * hr[k] + xr2[k] * hi2[k] + xi2[k] * hr2[k];
+        }
     }
 }
 } // namespace
@@ -122,6 +136,7 @@ void PartitionedConvolver::prepare (int newBlockSize, int maxKernelLength, int n
     fadeRe.allocate (row);
     fadeIm.allocate (row);
     fadeTime.allocate (frameLength);
+    silence.allocate (row);
 
     // Planned on the scratch rows (measured: they run on the audio thread); every row
     // handed to them later has FFTW's alignment.
@@ -240,17 +255,26 @@ void PartitionedConvolver::takePublishedKernel() noexcept
 void PartitionedConvolver::accumulate (const float* kernel, int channel, float* outRe, float* outIm) const noexcept
 {
     const auto row = (size_t) roundUpToAlignment (numBins);
-    std::fill (outRe, outRe + row, 0.0f);
-    std::fill (outIm, outIm + row, 0.0f);
-
     const auto* channelSpectra = spectra.data() + (size_t) channel * (size_t) numPartitions * 2 * row;
+    const auto spectrumOf = [&] (int p) { return channelSpectra + (size_t) ((ringHead - p + numPartitions) % numPartitions) * 2 * row; };
+    const auto kernelOf = [&] (int p) { return kernel + (size_t) p * 2 * row; };
 
-    for (int p = 0; p < numPartitions; ++p)
+    // Two partitions a pass; an odd one out pairs with a row of zeros.
+    for (int p = 0; p + 1 < numPartitions; p += 2)
     {
-        const int ring = (ringHead - p + numPartitions) % numPartitions;
-        const float* xr = channelSpectra + (size_t) ring * 2 * row;
-        const float* hr = kernel + (size_t) p * 2 * row;
-        multiplyAccumulate (xr, xr + row, hr, hr + row, outRe, outIm, row);
+        const auto* x = spectrumOf (p);
+        const auto* x2 = spectrumOf (p + 1);
+        const auto* h = kernelOf (p);
+        const auto* h2 = kernelOf (p + 1);
+        multiplyAccumulate (x, x + row, h, h + row, x2, x2 + row, h2, h2 + row, outRe, outIm, row, p == 0);
+    }
+
+    if (numPartitions % 2 != 0)
+    {
+        const auto* x = spectrumOf (numPartitions - 1);
+        const auto* h = kernelOf (numPartitions - 1);
+        const auto* zero = silence.data();
+        multiplyAccumulate (x, x + row, h, h + row, zero, zero, zero, zero, outRe, outIm, row, numPartitions == 1);
     }
 }
 

@@ -130,6 +130,7 @@ private:
 
     // Scratch for one channel's transforms and sums.
     AlignedFloats scratchTime, scratchComplex, sumRe, sumIm, fadeRe, fadeIm, fadeTime;
+    AlignedFloats silence; // a row of zeros, the partner of an odd partition out
 
     // The designing thread's own scratch for a kernel's transforms.
     AlignedFloats designTime, designComplex;

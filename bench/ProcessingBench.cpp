@@ -32,7 +32,8 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
             buffer.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
 }
 
-enum class Setup { unity, active, activeTurbo, activeWithoutFeed, automated, activeMid, activeBandsTurboFeedOnly, activeListening };
+enum class Setup { unity, active, activeTurbo, activeWithoutFeed, automated, activeMid, activeBandsTurboFeedOnly, activeListening,
+                   activeLinear, automatedLinear };
 
 void processor (benchmark::State& state, Setup setup)
 {
@@ -52,6 +53,13 @@ void processor (benchmark::State& state, Setup setup)
 
     if (setup == Setup::activeListening)
         p.setListenBand (6);
+
+    // The linear phase mode: the kernel for the bands is designed as it prepares.
+    if (setup == Setup::activeLinear || setup == Setup::automatedLinear)
+    {
+        setParameter (p, pelmoria::ids::phaseMode, 1.0f);
+        p.prepareToPlay (sampleRate, blockSize);
+    }
 
     if (setup == Setup::activeTurbo)
     {
@@ -74,7 +82,7 @@ void processor (benchmark::State& state, Setup setup)
     {
         // Host automation: every band a tenth of a dB further along a slow 1 dB
         // triangle each block, so every band starts a new glide in every block.
-        if (setup == Setup::automated)
+        if (setup == Setup::automated || setup == Setup::automatedLinear)
         {
             const float offset = 0.1f * (float) std::abs (block++ % 20 - 10);
 
@@ -266,6 +274,8 @@ BENCHMARK_CAPTURE (processor, all_24_automated_every_block, Setup::automated);
 BENCHMARK_CAPTURE (processor, all_24_active_mid, Setup::activeMid);
 BENCHMARK_CAPTURE (processor, all_24_active_bands_turbo_feed_only, Setup::activeBandsTurboFeedOnly);
 BENCHMARK_CAPTURE (processor, all_24_active_listening, Setup::activeListening);
+BENCHMARK_CAPTURE (processor, all_24_active_linear, Setup::activeLinear);
+BENCHMARK_CAPTURE (processor, all_24_automated_every_block_linear, Setup::automatedLinear);
 BENCHMARK_CAPTURE (turboStage, on_48k, 48000.0, true, TurboInput::whiteNoise);
 BENCHMARK_CAPTURE (turboStage, on_48k_audible_band, 48000.0, true, TurboInput::audibleBand);
 BENCHMARK_CAPTURE (turboStage, on_96k_same_audio, 96000.0, true, TurboInput::audibleBand);
@@ -285,4 +295,9 @@ static const pelmoria::bench::RegisterRatio automatedRatio { "24 bands automated
 static const pelmoria::bench::RegisterRatio mixingDefaultsRatio { "24 active, mixing stage at defaults / bands, turbo and feed alone", "processor/all_24_active", "processor/all_24_active_bands_turbo_feed_only" };
 static const pelmoria::bench::RegisterRatio midRatio { "24 active in Mid mode / bands, turbo and feed alone in stereo", "processor/all_24_active_mid", "processor/all_24_active_bands_turbo_feed_only" };
 static const pelmoria::bench::RegisterRatio listenRatio { "24 active, listening to a band / not listening", "processor/all_24_active_listening", "processor/all_24_active" };
+// The linear phase mode: the same 24 bands as one FIR of 8191 taps at 48 kHz (96 ms of
+// latency). An equaliser with an FFT mode reporting 256 ms of latency, measured the same
+// way, took 0.1 to 0.17 of the reference.
+static const pelmoria::bench::RegisterRatio linearRatio { "24 active, linear phase / reference", "processor/all_24_active_linear", "reference_24_plain_biquads" };
+static const pelmoria::bench::RegisterRatio linearAutomatedRatio { "24 bands automated every block, linear phase / reference", "processor/all_24_automated_every_block_linear", "reference_24_plain_biquads" };
 static const pelmoria::bench::RegisterRatio headline { "24 active bands / reference", "processor/all_24_active", "reference_24_plain_biquads", true };

@@ -4,13 +4,8 @@
 # built pelmoria-render through the built VST3 module.
 # Usage: scripts/blend-plot.sh [BUILD_DIR] [OUT_PNG]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build}")
-out=$(realpath -m "${2:-docs/images/blend.png}")
-render="$build/tools/render/pelmoria-render"
-plugin="$build/source/Pelmoria_artefacts/Release/VST3/Pelmoria.vst3"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/render-plot-lib.sh"
+render_plot_setup docs/images/blend.png "$@"
 
 dark=()
 for band in 17 18 19 20 21 22 23 24; do dark+=(--set "band-level-$band=-6"); done

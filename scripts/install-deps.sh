@@ -11,6 +11,7 @@ packages=(
     libasound2-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     lilv-utils
+    libfftw3-dev
 )
 
 if [[ "${1:-}" == "--with-tests" ]]; then

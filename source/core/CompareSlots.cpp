@@ -57,9 +57,17 @@ juce::ValueTree CompareSlots::captureLive() const
 
 void CompareSlots::applyToLive (const juce::ValueTree& values)
 {
+    // The phase mode is how the user works, not part of what is compared: it stays.
     for (const auto& entry : values)
-        if (auto* parameter = state.getParameter (entry.getProperty ("id").toString()))
+    {
+        const auto id = entry.getProperty ("id").toString();
+
+        if (id == ids::phaseMode)
+            continue;
+
+        if (auto* parameter = state.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) (double) entry.getProperty ("value")));
+    }
 
     // The tree takes host-set values in lazily; take them in now, into this undo step.
     state.copyState();

@@ -63,8 +63,8 @@ void TurboDriveParameter::valueChanged (float newValue)
     turbo.setDriveFromParameter (newValue);
 }
 
-SwitchParameter::SwitchParameter (const char* id, const juce::String& parameterName)
-    : juce::AudioParameterBool (juce::ParameterID { id, versionHint }, parameterName, false)
+SwitchParameter::SwitchParameter (const char* id, const juce::String& parameterName, const juce::AudioParameterBoolAttributes& attributes)
+    : juce::AudioParameterBool (juce::ParameterID { id, versionHint }, parameterName, false, attributes)
 {
 }
 
@@ -95,6 +95,20 @@ StereoModeParameter::StereoModeParameter()
 }
 
 StereoModeParameter::~StereoModeParameter() = default;
+
+PhaseModeParameter::PhaseModeParameter()
+    : SwitchParameter (ids::phaseMode, "Phase",
+                       juce::AudioParameterBoolAttributes()
+                           .withStringFromValueFunction ([] (bool linear, int) { return juce::String (modeNames[linear ? 1 : 0]); })
+                           .withValueFromStringFunction ([] (const juce::String& text)
+                           {
+                               const auto t = text.trim();
+                               return t.equalsIgnoreCase (modeNames[1]) || (t.containsOnly ("0123456789.") && t.getFloatValue() >= 0.5f);
+                           }))
+{
+}
+
+PhaseModeParameter::~PhaseModeParameter() = default;
 
 TheDialSelectorParameter::TheDialSelectorParameter()
     : juce::AudioParameterInt (juce::ParameterID { ids::dialSelector, versionHint }, "Dial Selector", 0, 2, 1)

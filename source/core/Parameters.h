@@ -59,7 +59,7 @@ private:
 class SwitchParameter : public juce::AudioParameterBool
 {
 public:
-    SwitchParameter (const char* id, const juce::String& parameterName);
+    SwitchParameter (const char* id, const juce::String& parameterName, const juce::AudioParameterBoolAttributes& attributes = {});
     ~SwitchParameter() override;
 
 private:
@@ -93,6 +93,19 @@ public:
 
     StereoModeParameter();
     ~StereoModeParameter() override;
+};
+
+/** How the bands treat phase: "Natural" (the bands as filters, no latency) or "Linear"
+    (their response as one linear-phase FIR, with latency). A switch named by its two
+    modes: like the other switches, a host's in-between value reads back as the mode it
+    counts as. */
+class PhaseModeParameter : public SwitchParameter
+{
+public:
+    static constexpr const char* modeNames[] { "Natural", "Linear" };
+
+    PhaseModeParameter();
+    ~PhaseModeParameter() override;
 };
 
 /** Which range dial the front panel's large dial and the keys act on: 0, 1 or 2. */

@@ -25,13 +25,21 @@ Processor::Processor()
     stereoModeValue = state.getRawParameterValue (ids::stereoMode);
     bypassValue = state.getRawParameterValue (ids::bypass);
     bypassParameter = state.getParameter (ids::bypass);
+    phaseModeValue = state.getRawParameterValue (ids::phaseMode);
     vizData = std::make_unique<VizData>();
     enableAllBuses();
+
+    // The latency follows the phase mode: at once when it changes on the message thread,
+    // else within a timer tick.
+    state.addParameterListener (ids::phaseMode, this);
+    startTimer (50);
 }
 
 Processor::~Processor()
 {
     destructionHold.holdOffMessageThread (2000);
+    stopTimer();
+    state.removeParameterListener (ids::phaseMode, this);
     forgetParameterBindings();
 }
 
@@ -72,6 +80,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLa
                 std::make_unique<SwitchParameter> (ids::autoGain, "Auto Gain"),
                 std::make_unique<StereoModeParameter>(),
                 std::make_unique<SwitchParameter> (ids::bypass, "Bypass"));
+
+    layout.add (std::make_unique<PhaseModeParameter>());
     return layout;
 }
 
@@ -88,7 +98,8 @@ bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     prepareBands (sampleRate, getTotalNumInputChannels());
-    mixing.prepare (sampleRate, getTotalNumInputChannels(), maximumExpectedSamplesPerBlock);
+    mixing.prepare (sampleRate, getTotalNumInputChannels(), maximumExpectedSamplesPerBlock,
+                    LinearPhaseLayout::forRate (sampleRate).latency);
     listen.prepare (sampleRate, getTotalNumOutputChannels());
     blendSession.setSampleRate (sampleRate);
 
@@ -104,8 +115,35 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     inputLevel.prepare (sampleRate);
     outputLevel.prepare (sampleRate);
 
-    // Playback at a new rate starts on the responses the gains prescribe.
+    // Playback at a new rate starts on the responses the gains prescribe (in the linear
+    // mode too: its kernel is designed now).
     filterBank.startOnNextBlock();
+    linear.prepare (sampleRate, MixingStage::pathChannelsFor (getTotalNumInputChannels()));
+    updateLatency();
+}
+
+int Processor::latencyForPhaseMode() const noexcept
+{
+    return phaseModeValue != nullptr && phaseModeValue->load() >= 0.5f ? linear.getLayout().latency : 0;
+}
+
+void Processor::updateLatency()
+{
+    const int latency = latencyForPhaseMode();
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+void Processor::parameterChanged (const juce::String&, float)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateLatency();
+}
+
+void Processor::timerCallback()
+{
+    updateLatency();
 }
 
 void Processor::releaseResources()
@@ -122,7 +160,6 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     lastBlockThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
 
     blendCapture.push (buffer);
-    inputLevel.measure (buffer, buffer.getNumSamples());
 
     // Stereo split, bands, turbo, recombination, output level and bypass.
     bandPath.turboOn = turboEnabledValue != nullptr && turboEnabledValue->load() != 0.0f;
@@ -131,6 +168,14 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
                             + (autoGainValue->load() >= 0.5f ? autoGain.getDecibels() : 0.0f);
     settings.mode = (StereoMode) juce::jlimit (0, numStereoModes - 1, (int) std::lround (stereoModeValue->load()));
     settings.bypass = bypassValue->load() >= 0.5f;
+    settings.linear = phaseModeValue->load() >= 0.5f;
+    settings.inputMeter = &inputLevel; // in the linear mode, the input as delayed with the output
+    linear.setWanted (settings.linear);
+
+    // Rendering offline, faster than real time: the kernel keeps up with the settings.
+    if (settings.linear && isNonRealtime())
+        linear.catchUp();
+
     mixing.process (buffer, settings, bandPath);
 
     // Listening plays the region of what the EQ puts out, so the band's own level (and
@@ -150,13 +195,38 @@ void Processor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) {}
 
 void Processor::BandPath::process (juce::AudioBuffer<float>& channels) noexcept
 {
-    owner.processBands (channels);
+    if (linearOn)
+        owner.linear.process (channels);
+    else
+        owner.processBands (channels);
+
     owner.processTurbo (channels, turboOn);
 }
 
 void Processor::BandPath::mixChannelStates (int destination, int a, float weightA, int b, float weightB) noexcept
 {
-    owner.filterBank.mixChannelStates (destination, a, weightA, b, weightB);
+    if (linearOn)
+        owner.linear.mixChannelStates (destination, a, weightA, b, weightB);
+    else
+        owner.filterBank.mixChannelStates (destination, a, weightA, b, weightB);
+}
+
+void Processor::BandPath::startPhaseMode (bool linear) noexcept
+{
+    if (linear)
+    {
+        owner.linear.reset();
+    }
+    else if (linearOn)
+    {
+        // Back from the linear mode: the filters start from silence on their targets.
+        for (int c = 0; c < MixingStage::pathChannelsFor (owner.getTotalNumInputChannels()); ++c)
+            owner.filterBank.mixChannelStates (c, c, 0.0f, c, 0.0f);
+
+        owner.filterBank.startOnNextBlock();
+    }
+
+    linearOn = linear;
 }
 
 juce::AudioProcessorParameter* Processor::getBypassParameter() const
@@ -263,6 +333,7 @@ void Processor::updateBandLevel (unsigned int bandIndex)
         return;
 
     filterBank.setTargetGain ((int) bandIndex, FilterBank::gainForLevel (band->get() + dial->get()));
+    linear.gainsChanged();
 }
 
 void Processor::updateRangeLevels (unsigned int rangeIndex)

@@ -5,6 +5,7 @@
 #include "core/dsp/BandListen.h"
 #include "core/dsp/FilterBank.h"
 #include "core/dsp/LevelMeter.h"
+#include "core/dsp/LinearPhaseStage.h"
 #include "core/dsp/MixingStage.h"
 #include "FrequencyRanges.h"
 #include "MessageThreadHold.h"
@@ -35,8 +36,11 @@ public:
 
 /** The plug-in's audio processor: 24 bands in series, three range dials, the turbo
     stage, the stereo mode, the output level with auto gain and the host's bypass, driven
-    by 34 parameters. */
-class Processor : public juce::AudioProcessor
+    by 35 parameters. In the linear phase mode the bands run as one linear-phase FIR and
+    the processor reports its latency. */
+class Processor : public juce::AudioProcessor,
+                  private juce::AudioProcessorValueTreeState::Listener,
+                  private juce::Timer
 {
     // Declared first, so it goes last: a host may destroy the plug-in on its own thread
     // while the message thread runs this processor's timers (the parameter tree's flush
@@ -130,6 +134,16 @@ public:
     /** The turbo stage, to look at. */
     const TurboState& getTurbo() const noexcept { return turbo; }
 
+    /** The linear phase band stage, to look at. */
+    const LinearPhaseStage& getLinearPhaseStage() const noexcept { return linear; }
+
+    /** The latency the phase mode the parameter names has at the current sample rate. */
+    int latencyForPhaseMode() const noexcept;
+
+    /** Tells the host the latency of the phase mode the parameter names, if it changed.
+        Message thread (a timer does it for changes made elsewhere). */
+    void updateLatency();
+
     /** The level the auto gain sets for the bands' current response, in dB. */
     float getAutoGainDecibels() const noexcept { return autoGain.getDecibels(); }
 
@@ -181,6 +195,9 @@ private:
     FilterBank filterBank;
     TurboState turbo;
 
+    // The band stage as one linear-phase FIR, in the linear phase mode.
+    LinearPhaseStage linear { filterBank };
+
     // Stereo mode split and recombination, output level and bypass around the bands.
     MixingStage mixing;
 
@@ -225,10 +242,15 @@ private:
         explicit BandPath (Processor& p) : owner (p) {}
         void process (juce::AudioBuffer<float>& channels) noexcept override;
         void mixChannelStates (int destination, int a, float weightA, int b, float weightB) noexcept override;
+        void startPhaseMode (bool linear) noexcept override;
 
         Processor& owner;
         bool turboOn = false;
+        bool linearOn = false;
     };
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void timerCallback() override;
 
     BandPath bandPath { *this };
 
@@ -237,6 +259,7 @@ private:
     std::atomic<float>* autoGainValue = nullptr;
     std::atomic<float>* stereoModeValue = nullptr;
     std::atomic<float>* bypassValue = nullptr;
+    std::atomic<float>* phaseModeValue = nullptr;
 
     // The bypass parameter the hosts' wrappers ask for with every block.
     juce::AudioProcessorParameter* bypassParameter = nullptr;

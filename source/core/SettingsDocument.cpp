@@ -63,6 +63,17 @@ void addMixingDefaults (juce::AudioProcessorValueTreeState& state, juce::ValueTr
         if (auto* parameter = state.getParameter (id))
             appendEntry (tree, *parameter, parameter->convertFrom0to1 (parameter->getDefaultValue()));
 }
+
+// The phase mode is the user's way of working, which only a saved state or settings file
+// carries: one that does not name it was saved before it existed, in the natural mode.
+void addPhaseModeDefault (juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
+{
+    if (tree.getChildWithProperty ("id", juce::String (ids::phaseMode)).isValid())
+        return;
+
+    if (auto* parameter = state.getParameter (ids::phaseMode))
+        appendEntry (tree, *parameter, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+}
 } // namespace
 
 void apply (Processor& processor, const juce::ValueTree& tree)
@@ -91,6 +102,7 @@ bool install (Processor& processor, juce::XmlElement& document, int program, Slo
         return false;
 
     addMixingDefaults (processor.getParameterState(), tree);
+    addPhaseModeDefault (processor.getParameterState(), tree);
 
     if (slots.other.isValid())
         addMixingDefaults (processor.getParameterState(), slots.other);

@@ -57,7 +57,7 @@ TEST (AudioThread, ProcessingAndAutomationDoNotAllocate)
     for (int i = 0; i < 24; ++i)
         params.push_back (p->getParameterState().getParameter (ids::bandLevel (i)));
     for (const char* id : { "lows", "mids", "highs", "turbo-enabled", "turbo-drive", "the-dial-selector",
-                            "output-gain", "auto-gain", "stereo-mode", "bypass" })
+                            "output-gain", "auto-gain", "stereo-mode", "bypass", "phase-mode" })
         params.push_back (p->getParameterState().getParameter (id));
 
     // A blend listening: the input goes to its capture on the counted path too.

@@ -5,11 +5,11 @@
 using namespace pelmoria;
 using namespace pelmoria::test;
 
-TEST (Parameters, ThirtyFourInHostOrderWithNamesAndDefaults)
+TEST (Parameters, ThirtyFiveInHostOrderWithNamesAndDefaults)
 {
     Processor p;
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 34);
+    ASSERT_EQ (params.size(), 35);
 
     struct Expected { juce::String id, name; float defaultValue; };
     std::vector<Expected> expected;
@@ -27,8 +27,9 @@ TEST (Parameters, ThirtyFourInHostOrderWithNamesAndDefaults)
     expected.push_back ({ "auto-gain", "Auto Gain", 0.0f });
     expected.push_back ({ "stereo-mode", "Stereo Mode", 0.0f });
     expected.push_back ({ "bypass", "Bypass", 0.0f });
+    expected.push_back ({ "phase-mode", "Phase", 0.0f });
 
-    for (int i = 0; i < 34; ++i)
+    for (int i = 0; i < 35; ++i)
     {
         auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
         ASSERT_NE (param, nullptr);

@@ -83,18 +83,19 @@ void setSomeValues (Processor& p)
 }
 } // namespace
 
-TEST (SettingsDocument, FreshInstanceWritesThirtyFourDefaultsInIdOrder)
+TEST (SettingsDocument, FreshInstanceWritesThirtyFiveDefaultsInIdOrder)
 {
     Processor p;
     const auto xml = settings::createDocument (p.getParameterState());
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("Pelmoria"));
-    ASSERT_EQ (xml->getNumChildElements(), 34);
+    ASSERT_EQ (xml->getNumChildElements(), 35);
 
     juce::StringArray expected { "auto-gain" };
     for (int i = 0; i < 24; ++i)
         expected.add (ids::bandLevel (i));
-    expected.addArray ({ "bypass", "highs", "lows", "mids", "output-gain", "stereo-mode", "the-dial-selector", "turbo-drive", "turbo-enabled" });
+    expected.addArray ({ "bypass", "highs", "lows", "mids", "output-gain", "phase-mode", "stereo-mode", "the-dial-selector", "turbo-drive",
+                        "turbo-enabled" });
 
     int i = 0;
     for (const auto* child : xml->getChildIterator())

@@ -132,7 +132,7 @@ juce::StringArray expectedNames()
         names.add ("Band Level " + juce::String (i).paddedLeft ('0', 2));
 
     names.addArray ({ "Lows", "Mids", "Highs", "Turbo Enabled", "Turbo Drive", "Dial Selector",
-                      "Output", "Auto Gain", "Stereo Mode", "Bypass" });
+                      "Output", "Auto Gain", "Stereo Mode", "Bypass", "Phase" });
     return names;
 }
 
@@ -144,7 +144,7 @@ juce::StringArray expectedIds()
         ids.add (bandId (i));
 
     ids.addArray ({ "lows", "mids", "highs", "turbo-enabled", "turbo-drive", "the-dial-selector",
-                    "output-gain", "auto-gain", "stereo-mode", "bypass" });
+                    "output-gain", "auto-gain", "stereo-mode", "bypass", "phase-mode" });
     return ids;
 }
 } // namespace
@@ -167,7 +167,7 @@ TEST_P (HostedPlugin, IdentityAsTheHostSeesIt)
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 }
 
-TEST_P (HostedPlugin, ThirtyFourParametersInOrder)
+TEST_P (HostedPlugin, ThirtyFiveParametersInOrder)
 {
     // VST3 keeps the plug-in's order. An LV2 description has no order of its own, and
     // JUCE's LV2 host lists parameters by their URIs, i.e. by ID.
@@ -181,7 +181,7 @@ TEST_P (HostedPlugin, ThirtyFourParametersInOrder)
                   "Band Level 11", "Band Level 12", "Band Level 13", "Band Level 14", "Band Level 15",
                   "Band Level 16", "Band Level 17", "Band Level 18", "Band Level 19", "Band Level 20",
                   "Band Level 21", "Band Level 22", "Band Level 23", "Band Level 24",
-                  "Bypass", "Highs", "Lows", "Mids", "Output", "Stereo Mode", "Dial Selector", "Turbo Drive", "Turbo Enabled" };
+                  "Bypass", "Highs", "Lows", "Mids", "Output", "Phase", "Stereo Mode", "Dial Selector", "Turbo Drive", "Turbo Enabled" };
 
     // The host may add its own bypass (an LV2 host's is the `enabled` port) or program
     // controls; all else must be ours, in order.
@@ -295,7 +295,7 @@ TEST_P (HostedPlugin, StateRoundTripsAndIgnoresMalformedChunks)
     {
         auto* p = host::findParameterById (*plugin, names[k]);
         ASSERT_NE (p, nullptr) << names[k];
-        p->setValueNotifyingHost (names[k] == "turbo-enabled" || names[k] == "auto-gain" || names[k] == "bypass" ? 1.0f
+        p->setValueNotifyingHost (names[k] == "turbo-enabled" || names[k] == "auto-gain" || names[k] == "bypass" || names[k] == "phase-mode" ? 1.0f
                                   : names[k] == "the-dial-selector" ? 0.0f
                                   : names[k] == "turbo-drive" ? 6.0f / 11.0f
                                   : names[k] == "stereo-mode" ? 0.75f
@@ -640,7 +640,10 @@ TEST_P (HostedPlugin, AStateRestoredAfterAProgramFromAWorkerThreadHoldsEveryValu
     {
         auto* p = host::findParameter (*plugin, names[k]);
         ASSERT_NE (p, nullptr) << names[k];
-        p->setValueNotifyingHost (std::fmod (expected[(size_t) k] + 0.25f + 0.5f * random.nextFloat(), 1.0f));
+        // Another value: a two-state parameter to its other state (a value that lands on
+        // the same state would change nothing the plug-in could report).
+        const auto other = std::fmod (expected[(size_t) k] + 0.25f + 0.5f * random.nextFloat(), 1.0f);
+        p->setValueNotifyingHost (p->getNumSteps() == 2 ? (expected[(size_t) k] >= 0.5f ? 0.0f : 1.0f) : other);
         learn();
         plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
         learn();

@@ -97,6 +97,14 @@ protected:
         ASSERT_TRUE (isLv2() ? host::setPlainValue (*p, (float) index) : host::setFromText (*p, name)) << name;
     }
 
+    /** Sets the phase mode by name (VST3) or number (LV2, whose host reads numbers only). */
+    void setPhaseMode (bool linear)
+    {
+        auto* p = host::findParameterById (*plugin, "phase-mode");
+        ASSERT_NE (p, nullptr);
+        ASSERT_TRUE (isLv2() ? host::setPlainValue (*p, linear ? 1.0f : 0.0f) : host::setFromText (*p, linear ? "Linear" : "Natural"));
+    }
+
     /** Plays a signal through in blocks, in place. Between blocks the plug-in's message
         thread may run (a host's would). */
     void play (juce::AudioBuffer<float>& signal, bool letMessagesRun = false)
@@ -522,5 +530,114 @@ TEST_P (AutoGainHost, KeepsEveryProgramsPinkNoiseLevelWithinADecibel)
     RecordProperty ("largestDeviationDb", juce::String (largest, 3).toStdString());
 }
 
+//==============================================================================
+// The linear phase mode through the hosts: the latency each format reports is the delay an
+// impulse meets, and what the bands leave alone comes out delayed by it to the bit.
+namespace
+{
+class PhaseModeHost : public MixingHost
+{
+protected:
+    /** Linear, with some bands set, taken in (and the latency told) by the plug-in. */
+    void goLinear()
+    {
+        set (bandId (3), "9");
+        set (bandId (12), "-12");
+        setPhaseMode (true);
+        settle();
+    }
+
+    void expectDelayed (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int channel, int delay)
+    {
+        for (int i = delay; i < output.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (channel, i), input.getSample (channel, i - delay)) << "channel " << channel << " sample " << i;
+    }
+};
+} // namespace
+
+TEST_P (PhaseModeHost, TheReportedLatencyIsTheDelayOfAnImpulse)
+{
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    goLinear();
+    const int latency = plugin->getLatencySamples();
+    EXPECT_GT (latency, 0);
+    EXPECT_LE (latency, (int) (0.1 * rate));
+
+    juce::AudioBuffer<float> signal (2, 3 * latency);
+    signal.clear();
+    signal.setSample (0, 0, 0.5f);
+    signal.setSample (1, 0, 0.5f);
+    play (signal);
+    EXPECT_EQ (test::peakIndex (signal, 0), latency);
+    EXPECT_LT (test::largestAsymmetry (signal, 1, latency, latency), 1.0e-6);
+
+    setPhaseMode (false);
+    settle();
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+}
+
+TEST_P (PhaseModeHost, BypassAndUntouchedChannelsNullAgainstTheDelayedInput)
+{
+    goLinear();
+    const int latency = plugin->getLatencySamples();
+    juce::AudioBuffer<float> input (2, latency + 16 * blockSize);
+    test::fillNoise (input, 9);
+
+    // Left mode: the right channel is the input delayed, to the bit.
+    setStereoMode ("Left");
+    settle();
+    auto output = input;
+    play (output);
+    expectDelayed (input, output, 1, latency);
+
+    // Bypassed (after its fade): both channels.
+    plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+    settle();
+    output = input;
+    play (output);
+    expectDelayed (input, output, 0, latency);
+    expectDelayed (input, output, 1, latency);
+}
+
+TEST_P (PhaseModeHost, SwitchingTheModeUnderASineDoesNotClick)
+{
+    set (bandId (14), "6");
+    settle();
+    juce::MidiBuffer midi;
+    const auto process = [&] (auto& b) { plugin->processBlock (b, midi); };
+
+    for (const bool linear : { true, false })
+    {
+        SCOPED_TRACE (linear);
+        test::ClickProbe::warmUp (process, plugin->getLatencySamples());
+
+        // Blocks at about the pace of real time: the kernel for the bands' new setting is
+        // designed off the audio thread meanwhile, and the latency told from the message thread.
+        const auto r = test::ClickProbe::run (process, [&] { setPhaseMode (linear); }, 24, [] { test::runMessageLoop (10); });
+        EXPECT_LE (r.clickRatio, 2.0);
+        EXPECT_NEAR (r.levelChangeDb, 0.0, 0.25) << "the same curve, within the FIR's accuracy";
+
+        settle();
+        EXPECT_EQ (plugin->getLatencySamples() > 0, linear) << "the host was told";
+    }
+}
+
+TEST_P (PhaseModeHost, StatesRoundTripTheMode)
+{
+    goLinear();
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+
+    plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+    settle();
+    auto* mode = host::findParameterById (*plugin, "phase-mode");
+    ASSERT_NE (mode, nullptr);
+    EXPECT_EQ (mode->getValue(), 1.0f);
+    EXPECT_GT (plugin->getLatencySamples(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P (Modules, MixingHost, test::bothFormats(), test::formatName);
+INSTANTIATE_TEST_SUITE_P (Modules, PhaseModeHost, test::bothFormats(), test::formatName);
 INSTANTIATE_TEST_SUITE_P (Modules, AutoGainHost, test::bothFormats(), test::formatName);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The LV2 module's bypass as LV2 hosts see it: lv2info lists the `enabled` port with its
 # designation (hosts such as Ardour bypass through it), and jalv, which does not show that
-# port, lists the plug-in's own "Bypass" among its 34 controls as the running plug-in
+# port, lists the plug-in's own "Bypass" among its 35 controls as the running plug-in
 # reports them. jalv runs with a JACK server of the test's own (dummy driver: no sound
 # card) and sees only the built bundle.
 # Usage: lv2_bypass.sh LV2_FOLDER LV2_URI
@@ -50,8 +50,8 @@ done
 
 grep -Eq '^(> )?pelmoria_bypass = 0' "$work/jalv.txt"
 check "jalv shows the Bypass control, off" $?
-[[ $(grep -Ec '^(> )?pelmoria_[a-z0-9_]+ = ' "$work/jalv.txt") -eq 34 ]]
-check "jalv shows 34 controls" $?
+[[ $(grep -Ec '^(> )?pelmoria_[a-z0-9_]+ = ' "$work/jalv.txt") -eq 35 ]]
+check "jalv shows 35 controls" $?
 
 [[ $status -eq 0 ]] || cat "$work/jalv.txt"
 exit $status

@@ -180,6 +180,31 @@ inline double largestSecondDifference (const juce::AudioBuffer<float>& b, int ch
     return largest;
 }
 
+/** The index of a channel's largest magnitude (the first, where several are equal). */
+inline int peakIndex (const juce::AudioBuffer<float>& b, int channel)
+{
+    const auto* x = b.getReadPointer (channel);
+    int at = 0;
+
+    for (int i = 1; i < b.getNumSamples(); ++i)
+        if (std::abs (x[i]) > std::abs (x[at]))
+            at = i;
+
+    return at;
+}
+
+/** The largest difference between a channel's samples at the same distance either side of
+    `centre`, up to `halfWidth` samples away (0 for a response symmetric about it). */
+inline double largestAsymmetry (const juce::AudioBuffer<float>& b, int channel, int centre, int halfWidth)
+{
+    double largest = 0.0;
+
+    for (int n = 1; n <= halfWidth && centre - n >= 0 && centre + n < b.getNumSamples(); ++n)
+        largest = std::max (largest, std::abs ((double) b.getSample (channel, centre + n) - b.getSample (channel, centre - n)));
+
+    return largest;
+}
+
 /** A click probe: a 1 kHz sine at -12 dBFS, stereo at 48 kHz in blocks of 512, played
     through a processing function while a change is made between two blocks. A click
     shows as a second difference of the output far beyond the sine's own, which is
@@ -195,6 +220,24 @@ struct ClickProbe
         double clickRatio;    // largest second difference from the change on, over the sine's own
         double levelChangeDb; // level of the last block against the last block before the change
     };
+
+    /** Plays the probe's sine, in whole periods and at least `samples` of it, so that a
+        processor with latency has output at rest when the probe starts. */
+    static void warmUp (const std::function<void (juce::AudioBuffer<float>&)>& process, int samples)
+    {
+        constexpr int period = 48; // 1 kHz at 48 kHz
+        const int blocks = (samples + blockSize * period - 1) / (blockSize * period) * period;
+        juce::AudioBuffer<float> sine (2, blocks * blockSize), block (2, blockSize);
+        fillSine (sine, 1000.0, sampleRate, juce::Decibels::decibelsToGain (-12.0f));
+
+        for (int k = 0; k < blocks; ++k)
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, sine, c, k * blockSize, blockSize);
+
+            process (block);
+        }
+    }
 
     /** `change` runs before block `blocksBefore`; `afterBlock` (optional) after every
         block from then on, e.g. to let a plug-in's message thread run. The output

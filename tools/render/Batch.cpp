@@ -71,7 +71,8 @@ struct Configure
         }
 
         // Prepare first: a hosted LV2 instance may be rebuilt by it, and preparing starts
-        // the plug-in afresh (no filter memory from the previous file).
+        // the plug-in afresh (no filter memory from the previous file). The render is offline.
+        c.slot.plugin->setNonRealtime (true);
         c.slot.plugin->prepareToPlay (c.sampleRate, o.block);
         applySound (*c.slot.plugin, c.shared.sound, nullptr, c.error);
         return nullptr;

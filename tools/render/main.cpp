@@ -428,7 +428,8 @@ bool prepare (juce::AudioPluginInstance& plugin, const Options& o, const Source&
     if (! pelmoria::host::fitChannels (plugin, source.channels(), error))
         return false;
 
-    // Prepare first: a hosted LV2 instance may be rebuilt by it.
+    // Prepare first: a hosted LV2 instance may be rebuilt by it. The render is offline.
+    plugin.setNonRealtime (true);
     plugin.prepareToPlay (source.sampleRate, o.block);
 
     if (! sound.settingsFile.isEmpty() && ! pelmoria::render::readSettings (juce::File (sound.settingsFile), plugin, sound, error))

@@ -66,6 +66,44 @@ PreciseCoefficients CascadeResponse::sectionFor (int band, float gain) const noe
     return { c.b0, c.b1, c.b2, c.a1, c.a2 };
 }
 
+int CascadeResponse::activeSections (const std::array<float, numBands>& gains,
+                                     std::array<PreciseCoefficients, numBands>& sections) const noexcept
+{
+    int numSections = 0;
+
+    for (int k = 0; k < numBands; ++k)
+        if (gains[(size_t) k] != 1.0f && bands[(size_t) k].representable)
+            sections[(size_t) numSections++] = sectionFor (k, gains[(size_t) k]);
+
+    return numSections;
+}
+
+double CascadeResponse::powerGain (const PreciseCoefficients* sections, int numSections, double omega) noexcept
+{
+    const double c1 = std::cos (omega), c2 = std::cos (2.0 * omega);
+    double power = 1.0;
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        const auto& c = sections[k];
+        const double numerator = c.b0 * c.b0 + c.b1 * c.b1 + c.b2 * c.b2 + 2.0 * (c.b0 * c.b1 + c.b1 * c.b2) * c1 + 2.0 * c.b0 * c.b2 * c2;
+        const double denominator = 1.0 + c.a1 * c.a1 + c.a2 * c.a2 + 2.0 * (c.a1 + c.a1 * c.a2) * c1 + 2.0 * c.a2 * c2;
+        power *= std::max (numerator, 1.0e-300) / std::max (denominator, 1.0e-300);
+    }
+
+    return power;
+}
+
+void CascadeResponse::linearMagnitudes (const std::array<float, numBands>& gains, int numPoints, double* out) const noexcept
+{
+    std::array<PreciseCoefficients, numBands> sections {};
+    const int numSections = activeSections (gains, sections);
+    const double step = juce::MathConstants<double>::pi / std::max (1, numPoints - 1);
+
+    for (int i = 0; i < numPoints; ++i)
+        out[i] = numSections == 0 ? 1.0 : std::sqrt (powerGain (sections.data(), numSections, step * i));
+}
+
 double CascadeResponse::pinkPowerGainDecibels (const std::array<float, numBands>& gains, double lowHz, double highHz,
                                                int pointsPerThirdOctave) const noexcept
 {
@@ -75,11 +113,7 @@ double CascadeResponse::pinkPowerGainDecibels (const std::array<float, numBands>
         return 0.0;
 
     std::array<PreciseCoefficients, numBands> sections {};
-    int numSections = 0;
-
-    for (int k = 0; k < numBands; ++k)
-        if (gains[(size_t) k] != 1.0f && bands[(size_t) k].representable)
-            sections[(size_t) numSections++] = sectionFor (k, gains[(size_t) k]);
+    const int numSections = activeSections (gains, sections);
 
     if (numSections == 0)
         return 0.0;
@@ -93,18 +127,7 @@ double CascadeResponse::pinkPowerGainDecibels (const std::array<float, numBands>
     {
         const double frequency = lowHz * std::exp ((i + 0.5) * logStep);
         const double omega = 2.0 * juce::MathConstants<double>::pi * frequency / sampleRate;
-        const double c1 = std::cos (omega), c2 = std::cos (2.0 * omega);
-        double power = 1.0;
-
-        for (int k = 0; k < numSections; ++k)
-        {
-            const auto& c = sections[(size_t) k];
-            const double numerator = c.b0 * c.b0 + c.b1 * c.b1 + c.b2 * c.b2 + 2.0 * (c.b0 * c.b1 + c.b1 * c.b2) * c1 + 2.0 * c.b0 * c.b2 * c2;
-            const double denominator = 1.0 + c.a1 * c.a1 + c.a2 * c.a2 + 2.0 * (c.a1 + c.a1 * c.a2) * c1 + 2.0 * c.a2 * c2;
-            power *= std::max (numerator, 1.0e-300) / std::max (denominator, 1.0e-300);
-        }
-
-        sum += power;
+        sum += powerGain (sections.data(), numSections, omega);
     }
 
     return 10.0 * std::log10 (std::max (sum / numPoints, 1.0e-300));

@@ -38,12 +38,23 @@ public:
     double pinkPowerGainDecibels (const std::array<float, numBands>& gains, double lowHz = 20.0, double highHz = 20000.0,
                                   int pointsPerThirdOctave = 8) const noexcept;
 
+    /** The cascade's linear magnitude with the given gains at `numPoints` frequencies
+        evenly spaced from 0 to half the sample rate (both included), into `out`.
+        Allocates nothing. */
+    void linearMagnitudes (const std::array<float, numBands>& gains, int numPoints, double* out) const noexcept;
+
     /** A section's response in dB at an angle per sample `omega`. */
     static double sectionDecibels (double b0, double b1, double b2, double a1, double a2, double omega) noexcept;
 
 private:
     /** A band's section at a gain, in double precision. */
     PreciseCoefficients sectionFor (int band, float gain) const noexcept;
+
+    /** The sections of the bands off unity that the rate can represent; returns how many. */
+    int activeSections (const std::array<float, numBands>& gains, std::array<PreciseCoefficients, numBands>& sections) const noexcept;
+
+    /** The squared magnitude of sections in series at an angle per sample `omega`. */
+    static double powerGain (const PreciseCoefficients* sections, int numSections, double omega) noexcept;
 
     struct Band
     {

@@ -27,7 +27,7 @@ float decibelsToGain (float decibels) noexcept
 }
 } // namespace
 
-void MixingStage::prepare (double sampleRate, int numChannels, int maximumBlockSize)
+void MixingStage::prepare (double sampleRate, int numChannels, int maximumBlockSize, int newLinearLatency)
 {
     fadeLength = std::max (1, (int) std::lround (fadeSeconds * sampleRate));
     numPreparedChannels = std::max (0, numChannels);
@@ -49,6 +49,20 @@ void MixingStage::prepare (double sampleRate, int numChannels, int maximumBlockS
     for (auto& d : dry)
         d = take();
 
+    // The linear mode's delay rings, and the delayed input of each chunk.
+    linearLatency = std::max (0, newLinearLatency);
+    delayPosition = 0;
+    const auto numDelayed = linearLatency > 0 ? (size_t) numPreparedChannels : 0;
+    delayStorage.assign (numDelayed * (size_t) (linearLatency + capacity), 0.0f);
+    delayRings.assign (numDelayed, nullptr);
+    delayed.assign (numDelayed, nullptr);
+
+    for (size_t c = 0; c < numDelayed; ++c)
+    {
+        delayRings[c] = delayStorage.data() + c * (size_t) (linearLatency + capacity);
+        delayed[c] = delayRings[c] + linearLatency;
+    }
+
     landOnNextBlock = true;
 }
 
@@ -64,6 +78,9 @@ void MixingStage::process (juce::AudioBuffer<float>& buffer, const Settings& set
     // level, the stereo mode and the bypass do nothing.
     if (numChannels <= 0 || capacity <= 0)
     {
+        if (settings.inputMeter != nullptr)
+            settings.inputMeter->measure (buffer, numSamples);
+
         path.process (buffer);
         return;
     }
@@ -78,6 +95,9 @@ void MixingStage::process (juce::AudioBuffer<float>& buffer, const Settings& set
         gain = gainTarget = decibelsToGain (settings.outputDecibels);
         gainRemaining = 0;
         bypassMix = bypassTarget = settings.bypass ? 1.0f : 0.0f;
+        runningLinear = settings.linear && linearLatency > 0;
+        phaseSwitch = Switch::none;
+        path.startPhaseMode (runningLinear);
     }
 
     // Only the channels prepared for (and at most 32) go through: a host that sends more
@@ -110,15 +130,39 @@ void MixingStage::processChunk (float* const* io, int numChannels, int numSample
     bypassTarget = settings.bypass ? 1.0f : 0.0f;
     requestedMode = juce::jlimit (0, numStereoModes - 1, (int) settings.mode);
 
+    // A change of phase mode: out, the path starts over in the new mode, in.
+    const bool wantLinear = settings.linear && linearLatency > 0;
+
+    if (phaseSwitch == Switch::none && wantLinear != runningLinear)
+    {
+        phaseSwitch = Switch::fadingOut;
+        switchPosition = 0;
+    }
+
+    if (phaseSwitch == Switch::fadingIn)
+        fadePhaseSwitch (io, numChannels, numSamples, true);
+
+    // What the path does not act on, delayed as the path delays in the linear mode.
+    const float* const* untouched = io;
+
+    if (runningLinear)
+    {
+        delayInput (io, numChannels, numSamples);
+        untouched = delayed.data();
+    }
+
+    if (settings.inputMeter != nullptr)
+        settings.inputMeter->measure (juce::AudioBuffer<float> (const_cast<float* const*> (untouched), numChannels, numSamples), numSamples);
+
     const bool keepDry = bypassTarget != 0.0f || bypassMix != 0.0f;
 
     if (keepDry)
         for (int c = 0; c < numChannels; ++c)
-            std::copy (io[c], io[c] + numSamples, dry[(size_t) c]);
+            std::copy (untouched[c], untouched[c] + numSamples, dry[(size_t) c]);
 
     if (numChannels == 2)
     {
-        route (io, numSamples, path);
+        route (io, untouched, numSamples, path);
     }
     else
     {
@@ -130,6 +174,63 @@ void MixingStage::processChunk (float* const* io, int numChannels, int numSample
 
     if (keepDry)
         applyBypass (io, numChannels, numSamples);
+
+    if (phaseSwitch == Switch::fadingOut)
+    {
+        fadePhaseSwitch (io, numChannels, numSamples, false);
+
+        if (phaseSwitch == Switch::fadingIn)
+        {
+            // Silent now: the path and the delay start over in the mode asked for.
+            runningLinear = wantLinear;
+            path.startPhaseMode (runningLinear);
+            std::fill (delayStorage.begin(), delayStorage.end(), 0.0f);
+            delayPosition = 0;
+        }
+    }
+}
+
+void MixingStage::fadePhaseSwitch (float* const* io, int numChannels, int numSamples, bool rising) noexcept
+{
+    // Straight ramps: the output down to silence, then (next chunk on) the input back up.
+    const float step = 1.0f / (float) fadeLength;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float t = std::min (1.0f, (float) (switchPosition + i + 1) * step);
+        const float g = rising ? t : 1.0f - t;
+
+        for (int c = 0; c < numChannels; ++c)
+            io[c][i] *= g;
+    }
+
+    switchPosition += numSamples;
+
+    if (switchPosition >= fadeLength)
+    {
+        phaseSwitch = rising ? Switch::none : Switch::fadingIn;
+        switchPosition = 0;
+    }
+}
+
+void MixingStage::delayInput (float* const* io, int numChannels, int numSamples) noexcept
+{
+    // Each channel's ring holds the last `linearLatency` samples; the chunk takes the
+    // oldest out (into its delayed row) and puts its own in their place.
+    for (int done = 0; done < numSamples;)
+    {
+        const int run = std::min (numSamples - done, linearLatency - delayPosition);
+
+        for (int c = 0; c < numChannels && c < (int) delayRings.size(); ++c)
+        {
+            auto* ring = delayRings[(size_t) c] + delayPosition;
+            std::copy (ring, ring + run, delayed[(size_t) c] + done);
+            std::copy (io[c] + done, io[c] + done + run, ring);
+        }
+
+        done += run;
+        delayPosition = (delayPosition + run) % linearLatency;
+    }
 }
 
 int MixingStage::split (int mode, const float* left, const float* right, float* const* out, int numSamples) noexcept
@@ -253,7 +354,7 @@ void MixingStage::finishModeFade (Path& path) noexcept
     incomingMode = -1;
 }
 
-void MixingStage::route (float* const* io, int numSamples, Path& path) noexcept
+void MixingStage::route (float* const* io, const float* const* untouched, int numSamples, Path& path) noexcept
 {
     if (incomingMode < 0 && requestedMode != currentMode)
         startModeFade (requestedMode, path);
@@ -275,13 +376,13 @@ void MixingStage::route (float* const* io, int numSamples, Path& path) noexcept
 
     if (incomingMode < 0)
     {
-        rebuild (currentMode, io[0], io[1], work.data(), io[0], io[1], numSamples);
+        rebuild (currentMode, untouched[0], untouched[1], work.data(), io[0], io[1], numSamples);
         return;
     }
 
     // Both modes, crossfaded along a straight line.
-    rebuild (currentMode, io[0], io[1], work.data(), fadeOut[0], fadeOut[1], numSamples);
-    rebuild (incomingMode, io[0], io[1], work.data() + numCurrent, io[0], io[1], numSamples);
+    rebuild (currentMode, untouched[0], untouched[1], work.data(), fadeOut[0], fadeOut[1], numSamples);
+    rebuild (incomingMode, untouched[0], untouched[1], work.data() + numCurrent, io[0], io[1], numSamples);
 
     const float step = 1.0f / (float) fadeLength;
 

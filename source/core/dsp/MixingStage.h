@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LevelMeter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -30,7 +32,13 @@ inline constexpr int numStereoModes = 5;
     mode's filter channels start from the states the old mode's imply, as far as they do.
 
     A stereo mode needs exactly two channels; any other channel count (a mono bus) goes
-    through the bands as it is. Nothing here allocates, locks or waits while processing. */
+    through the bands as it is. Nothing here allocates, locks or waits while processing.
+
+    In the linear phase mode the path delays what it is given by a latency fixed at
+    `prepare`: everything the path does not act on (the input the stereo modes rebuild
+    around and the bypass's dry signal) is delayed by the same latency here, so the stage
+    stays exact. A change of phase mode fades the output out, lets the path start over in
+    the new mode from silence, and fades the input in. */
 class MixingStage
 {
 public:
@@ -46,6 +54,10 @@ public:
         /** Sets filter channel `destination`'s states to weightA × channel a's plus
             weightB × channel b's. */
         virtual void mixChannelStates (int destination, int a, float weightA, int b, float weightB) noexcept = 0;
+
+        /** From the next call on, the path runs in the linear phase mode (delaying by the
+            latency) or not, starting from silence. */
+        virtual void startPhaseMode (bool linear) noexcept { juce::ignoreUnused (linear); }
     };
 
     struct Settings
@@ -53,6 +65,8 @@ public:
         float outputDecibels = 0.0f; // the output level, auto gain included
         StereoMode mode = StereoMode::stereo;
         bool bypass = false;
+        bool linear = false;                     // the linear phase mode (needs a latency)
+        LevelMeter* inputMeter = nullptr;        // fed the input, as delayed in the linear mode
     };
 
     /** Filter channels the path needs for a bus of `numChannels`: a stereo bus needs room
@@ -60,8 +74,9 @@ public:
     static int pathChannelsFor (int numChannels) noexcept { return numChannels == 2 ? 4 : std::max (1, numChannels); }
 
     /** Sizes the scratch space and lands every fade; the next block takes its settings
-        at once. Allocates: not for the audio thread. */
-    void prepare (double sampleRate, int numChannels, int maximumBlockSize);
+        at once. `linearLatency` is the path's delay in the linear phase mode (0: no such
+        mode). Allocates: not for the audio thread. */
+    void prepare (double sampleRate, int numChannels, int maximumBlockSize, int linearLatency = 0);
 
     /** Runs the block through the split, the path, the recombination, the output level
         and the bypass, in place. Audio thread. */
@@ -69,7 +84,9 @@ public:
 
 private:
     void processChunk (float* const* io, int numChannels, int numSamples, const Settings& settings, Path& path) noexcept;
-    void route (float* const* io, int numSamples, Path& path) noexcept;
+    void route (float* const* io, const float* const* untouched, int numSamples, Path& path) noexcept;
+    void delayInput (float* const* io, int numChannels, int numSamples) noexcept;
+    void fadePhaseSwitch (float* const* io, int numChannels, int numSamples, bool rising) noexcept;
     void startModeFade (int mode, Path& path) noexcept;
     void finishModeFade (Path& path) noexcept;
     void applyGain (float* const* io, int numChannels, int numSamples) noexcept;
@@ -102,5 +119,15 @@ private:
     std::array<float*, 4> work {};
     std::array<float*, 2> fadeOut {};
     std::vector<float*> dry;
+
+    // The linear phase mode: the delay of what the path does not act on (a ring per
+    // channel), the mode running and the switch between the modes.
+    int linearLatency = 0, delayPosition = 0;
+    std::vector<float> delayStorage;
+    std::vector<float*> delayRings, delayed;
+    bool runningLinear = false;
+    enum class Switch { none, fadingOut, fadingIn };
+    Switch phaseSwitch = Switch::none;
+    int switchPosition = 0;
 };
 } // namespace pelmoria

@@ -14,6 +14,7 @@ inline constexpr const char* outputGain = "output-gain";
 inline constexpr const char* autoGain = "auto-gain";
 inline constexpr const char* stereoMode = "stereo-mode";
 inline constexpr const char* bypass = "bypass";
+inline constexpr const char* phaseMode = "phase-mode";
 
 /** The tree type of the parameter state, and the root element of a settings document. */
 inline constexpr const char* stateType = "Pelmoria";
@@ -24,10 +25,11 @@ inline constexpr const char* stateType = "Pelmoria";
 inline constexpr const char* mixing[] { outputGain, autoGain, stereoMode, bypass };
 
 /** Whether a user preset leaves a parameter as it is when it loads: the mixing parameters,
-    as for programs, and the range the big dial drives (a choice, not a sound). */
+    as for programs, the range the big dial drives (a choice, not a sound) and the phase
+    mode (how the user works, not a sound). */
 inline bool keptByUserPresets (const juce::String& id)
 {
-    if (id == dialSelector)
+    if (id == dialSelector || id == phaseMode)
         return true;
 
     for (const char* m : mixing)

@@ -50,6 +50,8 @@ public:
         toggleViewItem = 200,
         showResponseCurveItem = 201,
         firstSizeItem = 210, // 210 .. 215: the sizes offered, 75 % to 250 %
+        phaseNaturalItem = 300,
+        phaseLinearItem = 301,
         compareAItem = 500,
         compareBItem = 501,
         copyAToBItem = 502,
@@ -132,6 +134,9 @@ public:
 
     /** Makes compare slot 0 (A) or 1 (B) live, or the other one for -1: one undo step. */
     void switchCompareSlot (int slot);
+
+    /** Sets the phase mode (false Natural, true Linear) as the user would: one undo step. */
+    void setLinearPhase (bool linear);
 
     /** Copies one compare slot into the other: one undo step. */
     void copyCompareSlot (int from, int to);

@@ -62,6 +62,21 @@ void Editor::switchCompareSlot (int slot)
         visualizer->triggerPulse ("Settings " + CompareSlots::letter (target));
 }
 
+void Editor::setLinearPhase (bool linear)
+{
+    const auto* phase = processor.getParameterState().getRawParameterValue (ids::phaseMode);
+
+    if (phase == nullptr || (phase->load() >= 0.5f) == linear)
+        return;
+
+    beginUserAction();
+    setAsUser (ids::phaseMode, linear ? 1.0f : 0.0f);
+    processor.getParameterState().copyState();
+
+    if (visualizer != nullptr)
+        visualizer->triggerPulse (linear ? "Phase  Linear" : "Phase  Natural");
+}
+
 void Editor::copyCompareSlot (int from, int to)
 {
     beginUserAction();

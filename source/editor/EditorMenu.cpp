@@ -1,6 +1,7 @@
 #include "Editor.h"
 
 #include "core/FrequencyRanges.h"
+#include "core/dsp/LinearPhaseStage.h"
 #include "core/settings/ParameterIDs.h"
 
 #include <utility>
@@ -221,11 +222,20 @@ juce::PopupMenu Editor::buildContextMenu()
     compareMenu.addItem (copyAToBItem, "Copy A to B");
     compareMenu.addItem (copyBToAItem, "Copy B to A");
 
+    juce::PopupMenu phaseMenu;
+    phaseMenu.setLookAndFeel (&style.getObject());
+    const auto* phase = processor.getParameterState().getRawParameterValue (ids::phaseMode);
+    const bool linear = phase != nullptr && phase->load() >= 0.5f;
+    phaseMenu.addItem (phaseNaturalItem, "Natural", true, ! linear);
+    phaseMenu.addItem (phaseLinearItem, "Linear (" + juce::String (juce::roundToInt (LinearPhaseLayout::latencySeconds * 1000.0))
+                                            + " ms latency)", true, linear);
+
     menu.addItem (aboutItem, "About Pelmoria");
     menu.addSeparator();
     menu.addSubMenu ("Presets", presets);
     menu.addSubMenu ("View", viewMenu);
     menu.addSubMenu ("Compare", compareMenu);
+    menu.addSubMenu ("Phase", phaseMenu);
     menu.addSeparator();
     menu.addItem (undoItem, "Undo");
     menu.addItem (redoItem, "Redo", processor.getUndoManager().canRedo());
@@ -267,6 +277,8 @@ void Editor::handleMenuResult (int result)
         case savePresetItem: askForPresetName(); break;
         case browsePresetsItem: showPresetBrowser (presetBrowser == nullptr); break;
         case resetItem:      resetToDefaults(); break;
+        case phaseNaturalItem: setLinearPhase (false); break;
+        case phaseLinearItem:  setLinearPhase (true); break;
         case compareAItem:   switchCompareSlot (0); break;
         case compareBItem:   switchCompareSlot (1); break;
         case copyAToBItem:   copyCompareSlot (0, 1); break;

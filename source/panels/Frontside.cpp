@@ -161,7 +161,9 @@ void Frontside::updateMixingEngraving()
 {
     const auto* mode = processor.getParameterState().getRawParameterValue (ids::stereoMode);
     const auto* output = processor.getParameterState().getRawParameterValue (ids::outputGain);
-    mixingEngraving.setState (mode != nullptr ? juce::roundToInt (mode->load()) : 0, output != nullptr ? output->load() : 0.0f);
+    const auto* phase = processor.getParameterState().getRawParameterValue (ids::phaseMode);
+    mixingEngraving.setState (mode != nullptr ? juce::roundToInt (mode->load()) : 0, output != nullptr ? output->load() : 0.0f,
+                              phase != nullptr && phase->load() >= 0.5f);
 }
 
 //==============================================================================

@@ -209,9 +209,12 @@ MixingEngraving::MixingEngraving()
     setInterceptsMouseClicks (false, false);
 }
 
-juce::String MixingEngraving::textFor (int stereoMode, float outputDecibels)
+juce::String MixingEngraving::textFor (int stereoMode, float outputDecibels, bool linearPhase)
 {
     juce::StringArray parts;
+
+    if (linearPhase)
+        parts.add ("LINEAR");
 
     const auto& names = StereoModeParameter::modeNames;
 
@@ -227,9 +230,9 @@ juce::String MixingEngraving::textFor (int stereoMode, float outputDecibels)
     return parts.joinIntoString (juce::String::fromUTF8 ("  \xc2\xb7  "));
 }
 
-void MixingEngraving::setState (int stereoMode, float outputDecibels)
+void MixingEngraving::setState (int stereoMode, float outputDecibels, bool linearPhase)
 {
-    const auto newText = textFor (stereoMode, outputDecibels);
+    const auto newText = textFor (stereoMode, outputDecibels, linearPhase);
 
     if (newText != text)
     {

@@ -73,18 +73,19 @@ private:
     const Surface surface;
 };
 
-/** What the front shows of the settings it has no control for: the stereo mode when it is
-    not "Stereo" and the output level when it is not 0 dB, engraved quietly into the panel
-    ("MID", "OUT -6.0 dB", "SIDE  ·  OUT +2.5 dB"); nothing at the defaults. */
+/** What the front shows of the settings it has no control for: the linear phase mode when
+    it is on, the stereo mode when it is not "Stereo" and the output level when it is not
+    0 dB, engraved quietly into the panel ("MID", "OUT -6.0 dB", "LINEAR  ·  SIDE  ·  OUT
+    +2.5 dB"); nothing at the defaults. */
 class MixingEngraving : public juce::Component
 {
 public:
     MixingEngraving();
 
-    /** The text for a stereo mode (0..4) and output level in dB. */
-    static juce::String textFor (int stereoMode, float outputDecibels);
+    /** The text for a stereo mode (0..4), output level in dB and phase mode. */
+    static juce::String textFor (int stereoMode, float outputDecibels, bool linearPhase = false);
 
-    void setState (int stereoMode, float outputDecibels);
+    void setState (int stereoMode, float outputDecibels, bool linearPhase);
     const juce::String& getText() const noexcept { return text; }
 
     void paint (juce::Graphics& g) override;

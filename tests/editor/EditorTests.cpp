@@ -221,6 +221,8 @@ TEST_F (EditorTest, ContextMenuItems)
         { Editor::compareBItem, "B", true },
         { Editor::copyAToBItem, "Copy A to B", true },
         { Editor::copyBToAItem, "Copy B to A", true },
+        { Editor::phaseNaturalItem, "Natural", true },
+        { Editor::phaseLinearItem, "Linear (96 ms latency)", true },
         { Editor::undoItem, "Undo", true },
         { Editor::redoItem, "Redo", false },
     };
@@ -241,11 +243,12 @@ TEST_F (EditorTest, ContextMenuItems)
         // Only the live compare slot, the response curve (on by default) and the size (100 %)
         // are ticked.
         EXPECT_EQ (item.isTicked, item.itemID == Editor::compareAItem || item.itemID == Editor::showResponseCurveItem
+                                      || item.itemID == Editor::phaseNaturalItem
                                       || item.itemID == Editor::firstSizeItem + 1) << item.text;
         EXPECT_EQ (item.image, nullptr);
     }
 
-    EXPECT_EQ (subMenus, juce::StringArray ({ "Presets", "User Presets", "View", "Size", "Compare" }));
+    EXPECT_EQ (subMenus, juce::StringArray ({ "Presets", "User Presets", "View", "Size", "Compare", "Phase" }));
     ASSERT_EQ (found.size(), std::size (expected));
 
     for (size_t i = 0; i < found.size(); ++i)
@@ -605,4 +608,23 @@ TEST_F (SettingsFileTest, SavingToAFolderThatCannotBeWrittenSaysSo)
     EXPECT_EQ (editor->getNoticeBanner().getKind(), NoticeBanner::Kind::error);
     EXPECT_TRUE (editor->getNoticeBanner().getMessage().contains ("x.xml"));
     EXPECT_FALSE (file.exists());
+}
+
+TEST_F (EditorTest, ThePhaseMenuSwitchesTheModeAsOneUndoStep)
+{
+    processor->getUndoManager().clearUndoHistory();
+    editor->handleMenuResult (Editor::phaseLinearItem);
+    EXPECT_FLOAT_EQ (plainValue (*processor, ids::phaseMode), 1.0f);
+
+    bool linearTicked = false;
+    const auto menu = editor->buildContextMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID == Editor::phaseLinearItem)
+            linearTicked = it.getItem().isTicked;
+
+    EXPECT_TRUE (linearTicked);
+
+    processor->getUndoManager().undo();
+    EXPECT_FLOAT_EQ (plainValue (*processor, ids::phaseMode), 0.0f);
 }

@@ -144,6 +144,8 @@ TEST_F (MixingEditor, FrontEngravesModeAndLevelAwayFromTheirDefaults)
     EXPECT_EQ (MixingEngraving::textFor (0, -6.0f), "OUT -6.0 dB");
     EXPECT_EQ (MixingEngraving::textFor (2, 2.5f), juce::String::fromUTF8 ("SIDE  \xc2\xb7  OUT +2.5 dB"));
     EXPECT_EQ (MixingEngraving::textFor (0, 0.04f), "") << "what the knob shows as 0.0";
+    EXPECT_EQ (MixingEngraving::textFor (0, 0.0f, true), "LINEAR");
+    EXPECT_EQ (MixingEngraving::textFor (2, 2.5f, true), juce::String::fromUTF8 ("LINEAR  \xc2\xb7  SIDE  \xc2\xb7  OUT +2.5 dB"));
 
     auto& f = front();
     EXPECT_TRUE (f.getMixingEngraving().getText().isEmpty());

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# pelmoria-desktop on a private PipeWire session, as a user runs it: its own runtime folder,
+# home and D-Bus session, PipeWire with WirePlumber, and a null sink "speakers" as the
+# default output whose monitor is recorded. Nothing of the user's own PipeWire is touched.
+#  - no PipeWire: the message naming it, status 1, nothing written;
+#  - band 13 at +6 dB: +6 dB at 734.93 Hz through pw-play and pw-record (±0.1 dB), and what
+#    the exact response says an octave and a half below and above;
+#  - a long sine comes through without a gap, a repeat or a jump;
+#  - PipeWire restarted: the device is back, under the same name and linked to the
+#    speakers, within 5 s, and sound comes through again;
+#  - a second start says one is running and adds no second device.
+# Usage: desktop_device.sh PELMORIA_DESKTOP RESPONSE_POINTS TONES_PY
+set -uo pipefail
+
+desktop=$(realpath "$1") points=$(realpath "$2") tones=$(realpath "$3")
+
+if [[ "${4:-}" != "--in-session" ]]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    status=0
+
+    # No server: a runtime folder where none listens, a home of its own.
+    mkdir -p "$work/none/run" "$work/none/home"
+    chmod 700 "$work/none/run"
+    env -u DISPLAY -u PIPEWIRE_REMOTE XDG_RUNTIME_DIR="$work/none/run" HOME="$work/none/home" \
+        XDG_CONFIG_HOME="$work/none/home/.config" "$desktop" --no-window > "$work/none/out.txt" 2>&1
+    code=$?
+    if [[ $code -eq 1 ]] && grep -q "PipeWire is not running" "$work/none/out.txt" \
+        && [[ -z "$(find "$work/none/run" "$work/none/home" -mindepth 1)" ]]; then
+        echo "ok: no PipeWire: the message, status 1, nothing written"
+    else
+        echo "FAILED: no PipeWire: status $code, output: $(cat "$work/none/out.txt"), files: $(find "$work/none" -mindepth 2)"
+        status=1
+    fi
+
+    WORK="$work" timeout 240 dbus-run-session -- bash "$0" "$desktop" "$points" "$tones" --in-session || status=1
+    exit $status
+fi
+
+# --- inside the private D-Bus session ------------------------------------------------
+work=$WORK
+export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_STATE_HOME="$work/home/.state"
+unset DISPLAY PIPEWIRE_REMOTE PULSE_SERVER
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+status=0
+server="" manager="" device=""
+
+cleanup() {
+    for pid in $device $manager $server; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+
+check() { # check DESCRIPTION STATUS
+    if [[ $2 -eq 0 ]]; then echo "ok: $1"; else echo "FAILED: $1"; status=1; fi
+}
+
+# Waits up to $1 tenths of a second for a command to succeed.
+wait_for() {
+    local tenths=$1
+    shift
+    for _ in $(seq 1 "$tenths"); do
+        "$@" > /dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+node_id() { pw-cli ls Node | awk -v name="node.name = \"$1\"" '/^\tid /{id=$2} index($0, name){sub(",", "", id); print id; exit}'; }
+linked() { pw-link -l | grep -A2 "^pelmoria.output:output_FL" | grep -q -- "-> $1:playback_FL"; }
+has_node() { [[ -n "$(node_id "$1")" ]]; }
+
+start_pipewire() {
+    pipewire >> "$work/pipewire.log" 2>&1 &
+    server=$!
+    wait_for 50 test -S "$XDG_RUNTIME_DIR/pipewire-0" || return 1
+    wireplumber >> "$work/wireplumber.log" 2>&1 &
+    manager=$!
+    wait_for 50 pw-metadata -n default 0 || return 1
+    pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=speakers media.class=Audio/Sink
+        object.linger=true audio.position=[FL FR] }' > /dev/null || return 1
+    wait_for 50 has_node speakers || return 1
+    wpctl set-default "$(node_id speakers)"
+}
+
+stop_pipewire() {
+    kill "$manager" "$server"
+    wait "$manager" "$server" 2>/dev/null
+}
+
+# Plays a file into Pelmoria while recording the speakers' monitor.
+play_and_record() { # play_and_record INPUT RECORDING
+    pw-record --target speakers -P '{ stream.capture.sink=true }' --format s32 --rate 48000 --channels 2 "$2" &
+    local recorder=$!
+    sleep 0.5
+    pw-play --target pelmoria "$1"
+    sleep 0.5
+    kill -INT "$recorder"
+    wait "$recorder"
+}
+
+close_to() { # close_to MEASURED EXPECTED TOLERANCE
+    python3 -c "import sys; sys.exit(0 if abs($1 - ($2)) <= $3 else 1)"
+}
+
+start_pipewire
+check "a private PipeWire with a null sink as the default output" $?
+
+echo '<Pelmoria><PARAM id="band-level-13" value="6"/></Pelmoria>' > "$work/band13.xml"
+"$desktop" --no-window --settings "$work/band13.xml" > "$work/desktop.log" 2>&1 &
+device=$!
+wait_for 100 linked speakers
+check "the Pelmoria device is there and its output is linked to the speakers" $?
+pw-cli ls Node | grep -A12 "node.name = \"pelmoria\"" | grep -q 'media.class = "Audio/Sink"'
+check "pw-cli lists pelmoria as an Audio/Sink" $?
+
+# Three tones at -20 dBFS each: band 13's centre and an octave and a half either side.
+freqs="259.8435 734.93 2078.6880"
+python3 "$tones" make "$work/tones.wav" 3 0.1 $freqs
+play_and_record "$work/tones.wav" "$work/tones-out.wav"
+read -r -a measured <<< "$(python3 "$tones" level "$work/tones-out.wav" $freqs)"
+read -r -a expected <<< "$("$points" 48000 13 6 $freqs)"
+echo "measured (dBFS): ${measured[*]}; the exact response (dB): ${expected[*]}"
+close_to "${measured[1]}" "-20 + 6" 0.1
+check "+6 dB at 734.93 Hz (±0.1 dB)" $?
+close_to "${measured[0]}" "-20 + ${expected[0]}" 0.1 && close_to "${measured[2]}" "-20 + ${expected[2]}" 0.1
+check "the exact response an octave and a half below and above (±0.1 dB)" $?
+
+python3 "$tones" make "$work/long.wav" 20 0.25 734.93
+play_and_record "$work/long.wav" "$work/long-out.wav"
+read -r worst seconds <<< "$(python3 "$tones" smooth "$work/long-out.wav" 734.93)"
+echo "long sine: ${seconds} s steady, largest step from a sine ${worst} dB below its peak"
+close_to "$seconds" 19 1 && python3 -c "import sys; sys.exit(0 if $worst < -80 else 1)"
+check "a 20 s sine comes through without a discontinuity" $?
+
+# A second start: the running one is told, no second device appears.
+"$desktop" --no-window > "$work/second.txt" 2>&1
+code=$?
+[[ $code -eq 0 ]] && grep -q "already running" "$work/second.txt" \
+    && [[ $(pw-cli ls Node | grep -c 'node.name = "pelmoria"') -eq 1 ]]
+check "a second start says one is running and adds no device" $?
+
+# PipeWire and its session manager restart: the device comes back by itself.
+stop_pipewire
+sleep 1
+started=$(date +%s.%N)
+start_pipewire
+wait_for 100 linked speakers
+back=$?
+elapsed=$(python3 -c "import time; print('%.1f' % (time.time() - $started))")
+echo "the device was back and linked ${elapsed} s after PipeWire started again"
+[[ $back -eq 0 ]] && close_to "$elapsed" 0 5 && kill -0 "$device"
+check "PipeWire restarted: the device is back within 5 s, same name" $?
+play_and_record "$work/tones.wav" "$work/again-out.wav"
+read -r -a again <<< "$(python3 "$tones" level "$work/again-out.wav" 734.93)"
+close_to "${again[0]}" "-20 + 6" 0.1
+check "sound comes through again after the restart" $?
+
+kill "$device"
+wait "$device"
+check "it ends cleanly on SIGTERM" $?
+device=""
+[[ $(grep -c "" "$work/desktop.log") -le 4 ]]
+check "its log holds a line or two per event, no loop of errors" $?
+sed 's/^/  log: /' "$work/desktop.log"
+exit $status

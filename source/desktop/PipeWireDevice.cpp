@@ -235,7 +235,7 @@ struct PipeWireDevice::Impl
 
         // The server went away. The connection is taken down outside its own callback.
         if (! lost)
-            log ("PipeWire went away; waiting for it to come back");
+            log (juce::String ("PipeWire went away (") + (message != nullptr ? message : "disconnected") + "); waiting for it to come back");
 
         lost = true;
         armRetry (1);

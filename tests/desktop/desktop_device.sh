@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # pelmoria-desktop on a private PipeWire session, as a user runs it: its own runtime folder,
 # home and D-Bus session, PipeWire with WirePlumber, and a null sink "speakers" as the
-# default output whose monitor is recorded. Nothing of the user's own PipeWire is touched.
+# default output whose monitor is recorded (with a priority, as sound cards have). Nothing of the user's own PipeWire is touched.
 #  - no PipeWire: the message naming it, status 1, nothing written;
 #  - band 13 at +6 dB: +6 dB at 734.93 Hz through pw-play and pw-record (±0.1 dB), and what
 #    the exact response says an octave and a half below and above;
 #  - a long sine comes through without a gap, a repeat or a jump;
 #  - PipeWire restarted: the device is back, under the same name and linked to the
 #    speakers, within 5 s, and sound comes through again;
-#  - a second start says one is running and adds no second device.
+#  - the output follows the default device, also when it disappears;
+#  - a second start says one is running and adds no second device;
+#  - --make-default makes it the default and gives the default back when it ends.
 # Usage: desktop_device.sh PELMORIA_DESKTOP RESPONSE_POINTS TONES_PY
 set -uo pipefail
 
@@ -53,7 +55,15 @@ cleanup() {
 trap cleanup EXIT
 
 check() { # check DESCRIPTION STATUS
-    if [[ $2 -eq 0 ]]; then echo "ok: $1"; else echo "FAILED: $1"; status=1; fi
+    if [[ $2 -eq 0 ]]; then
+        echo "ok: $1"
+    else
+        echo "FAILED: $1"
+        status=1
+        pw-link -l | sed 's/^/  link: /'
+        pw-metadata -n default 0 | grep audio.sink | sed 's/^/  default: /'
+        tail -5 "$work/wireplumber.log" | sed 's/^/  wireplumber: /'
+    fi
 }
 
 # Waits up to $1 tenths of a second for a command to succeed.
@@ -78,7 +88,7 @@ start_pipewire() {
     wireplumber >> "$work/wireplumber.log" 2>&1 &
     manager=$!
     wait_for 50 pw-metadata -n default 0 || return 1
-    pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=speakers media.class=Audio/Sink
+    pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=speakers media.class=Audio/Sink priority.session=1000
         object.linger=true audio.position=[FL FR] }' > /dev/null || return 1
     wait_for 50 has_node speakers || return 1
     wpctl set-default "$(node_id speakers)"
@@ -157,6 +167,16 @@ read -r -a again <<< "$(python3 "$tones" level "$work/again-out.wav" 734.93)"
 close_to "${again[0]}" "-20 + 6" 0.1
 check "sound comes through again after the restart" $?
 
+# The output follows the default device: to headphones plugged in and made the default,
+# and back to the speakers once they are unplugged.
+pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=headphones media.class=Audio/Sink priority.session=900
+    object.linger=true audio.position=[FL FR] }' > /dev/null
+wait_for 50 has_node headphones && wpctl set-default "$(node_id headphones)" && wait_for 50 linked headphones
+check "the output follows a new default device" $?
+pw-cli destroy "$(node_id headphones)" > /dev/null
+wait_for 50 linked speakers && kill -0 "$device"
+check "headphones unplugged: the output goes back to the speakers" $?
+
 kill "$device"
 wait "$device"
 check "it ends cleanly on SIGTERM" $?
@@ -164,4 +184,21 @@ device=""
 [[ $(grep -c "" "$work/desktop.log") -le 4 ]]
 check "its log holds a line or two per event, no loop of errors" $?
 sed 's/^/  log: /' "$work/desktop.log"
+
+# --make-default: Pelmoria is the default while it runs, its output still goes to the
+# speakers (never into itself), and the speakers are the default again when it ends.
+configured() { pw-metadata -n default 0 default.configured.audio.sink | grep -o '"name": *"[^"]*"' | cut -d'"' -f4; }
+wpctl set-default "$(node_id speakers)"
+wait_for 50 test "$(configured)" = speakers
+"$desktop" --no-window --make-default --settings "$work/band13.xml" > "$work/default.log" 2>&1 &
+device=$!
+wait_for 100 linked speakers && wait_for 50 test "$(configured)" = pelmoria
+check "--make-default: Pelmoria is the default output, its output linked to the speakers" $?
+! pw-link -l | grep -q -- "-> pelmoria:playback_FL"
+check "--make-default: nothing links Pelmoria's output into itself" $?
+kill "$device"
+wait "$device"
+device=""
+[[ "$(configured)" == speakers ]]
+check "--make-default: the speakers are the default again when it ends" $?
 exit $status

@@ -116,7 +116,7 @@ public:
             if (error != "help")
                 std::cerr << "pelmoria-desktop: " << error << "\n";
 
-            std::cerr << usage;
+            (error == "help" ? std::cout : std::cerr) << usage;
             finish (error == "help" ? 0 : 2);
             return;
         }

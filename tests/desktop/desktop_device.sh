@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # pelmoria-desktop on a private PipeWire session, as a user runs it: its own runtime folder,
 # home and D-Bus session, PipeWire with WirePlumber, and a null sink "speakers" as the
-# default output whose monitor is recorded (with a priority, as sound cards have). Nothing of the user's own PipeWire is touched.
+# default output whose monitor is recorded (scripts/pipewire-session-lib.sh). Nothing of
+# the user's own PipeWire is touched.
 #  - no PipeWire: the message naming it, status 1, nothing written;
 #  - band 13 at +6 dB: +6 dB at 734.93 Hz through pw-play and pw-record (±0.1 dB), and what
 #    the exact response says an octave and a half below and above;
@@ -15,6 +16,8 @@
 set -uo pipefail
 
 desktop=$(realpath "$1") points=$(realpath "$2") tones=$(realpath "$3")
+lib=$(realpath "$(dirname "$0")/../../scripts/pipewire-session-lib.sh")
+source "$lib"
 
 if [[ "${4:-}" != "--in-session" ]]; then
     work=$(mktemp -d)
@@ -35,16 +38,14 @@ if [[ "${4:-}" != "--in-session" ]]; then
         status=1
     fi
 
-    WORK="$work" timeout 240 dbus-run-session -- bash "$0" "$desktop" "$points" "$tones" --in-session || status=1
+    PW_SESSION_SECONDS=240 pw_private_session "$0" "$desktop" "$points" "$tones" --in-session || status=1
     exit $status
 fi
 
 # --- inside the private D-Bus session ------------------------------------------------
-work=$WORK
-export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_STATE_HOME="$work/home/.state"
-unset DISPLAY PIPEWIRE_REMOTE PULSE_SERVER
-mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
+pw_enter_session
+unset DISPLAY
+work=$PW_WORK
 status=0
 server="" manager="" device=""
 
@@ -62,52 +63,7 @@ check() { # check DESCRIPTION STATUS
         status=1
         pw-link -l | sed 's/^/  link: /'
         pw-metadata -n default 0 | grep audio.sink | sed 's/^/  default: /'
-        tail -5 "$work/wireplumber.log" | sed 's/^/  wireplumber: /'
     fi
-}
-
-# Waits up to $1 tenths of a second for a command to succeed.
-wait_for() {
-    local tenths=$1
-    shift
-    for _ in $(seq 1 "$tenths"); do
-        "$@" > /dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-node_id() { pw-cli ls Node | awk -v name="node.name = \"$1\"" '/^\tid /{id=$2} index($0, name){sub(",", "", id); print id; exit}'; }
-linked() { pw-link -l | grep -A2 "^pelmoria.output:output_FL" | grep -q -- "-> $1:playback_FL"; }
-has_node() { [[ -n "$(node_id "$1")" ]]; }
-
-start_pipewire() {
-    pipewire >> "$work/pipewire.log" 2>&1 &
-    server=$!
-    wait_for 50 test -S "$XDG_RUNTIME_DIR/pipewire-0" || return 1
-    wireplumber >> "$work/wireplumber.log" 2>&1 &
-    manager=$!
-    wait_for 50 pw-metadata -n default 0 || return 1
-    pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=speakers media.class=Audio/Sink priority.session=1000
-        object.linger=true audio.position=[FL FR] }' > /dev/null || return 1
-    wait_for 50 has_node speakers || return 1
-    wpctl set-default "$(node_id speakers)"
-}
-
-stop_pipewire() {
-    kill "$manager" "$server"
-    wait "$manager" "$server" 2>/dev/null
-}
-
-# Plays a file into Pelmoria while recording the speakers' monitor.
-play_and_record() { # play_and_record INPUT RECORDING
-    pw-record --target speakers -P '{ stream.capture.sink=true }' --format s32 --rate 48000 --channels 2 "$2" &
-    local recorder=$!
-    sleep 0.5
-    pw-play --target pelmoria "$1"
-    sleep 0.5
-    kill -INT "$recorder"
-    wait "$recorder"
 }
 
 close_to() { # close_to MEASURED EXPECTED TOLERANCE

@@ -28,6 +28,17 @@ bool flush (const juce::File& path)
 
 SettingsStore::SettingsStore (Processor& p, juce::File f) : processor (p), file (std::move (f))
 {
+    processor.addListener (this);
+}
+
+SettingsStore::~SettingsStore()
+{
+    processor.removeListener (this);
+}
+
+juce::String SettingsStore::poll (bool lookAnyway)
+{
+    return changed.exchange (false) || lookAnyway ? saveIfChanged() : juce::String();
 }
 
 juce::File SettingsStore::defaultFile()

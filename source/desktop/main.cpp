@@ -34,7 +34,8 @@ Pelmoria to the default output device.
 )";
 
 constexpr int tickMilliseconds = 100;
-constexpr int ticksBetweenSaves = 20;
+constexpr int ticksBetweenSaves = 20;         // a save when something changed
+constexpr int ticksBetweenLooks = 300;        // a look for changes nothing reported
 constexpr int firstLargestBlock = 2048;
 
 struct Options
@@ -175,6 +176,7 @@ public:
         if (engine != nullptr)
             engine->release();
 
+        store.reset();
         device.reset();
         engine.reset();
         processor.reset();
@@ -216,9 +218,9 @@ private:
             quit();
     }
 
-    void saveSettings()
+    void saveSettings (bool lookAnyway = true)
     {
-        if (const auto error = store->saveIfChanged(); error.isNotEmpty())
+        if (const auto error = store->poll (lookAnyway); error.isNotEmpty())
             std::cerr << "pelmoria-desktop: " << error << std::endl;
     }
 
@@ -247,7 +249,7 @@ private:
             engine->prepare (rate, juce::jmax (firstLargestBlock, engine->getLargestBlock(), juce::nextPowerOfTwo (block)));
 
         if (++ticks % ticksBetweenSaves == 0)
-            saveSettings();
+            saveSettings (ticks % ticksBetweenLooks == 0);
     }
 
     Options options;

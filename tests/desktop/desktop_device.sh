@@ -11,13 +11,58 @@
 #    speakers, within 5 s, and sound comes through again;
 #  - the output follows the default device, also when it disappears;
 #  - a second start says one is running and adds no second device;
-#  - --make-default makes it the default and gives the default back when it ends.
+#  - --make-default makes it the default and gives the default back when it ends;
+#  - on a virtual X screen: the window, a change in it saved to the settings file, closing
+#    it (with and without --background), a second start bringing it back.
 # Usage: desktop_device.sh PELMORIA_DESKTOP RESPONSE_POINTS TONES_PY
 set -uo pipefail
 
 desktop=$(realpath "$1") points=$(realpath "$2") tones=$(realpath "$3")
 lib=$(realpath "$(dirname "$0")/../../scripts/pipewire-session-lib.sh")
 source "$lib"
+
+# --- in a virtual X screen, inside the private session: the window --------------------
+if [[ "${4:-}" == "--in-display" ]]; then
+    status=0
+    check() {
+        if [[ $2 -eq 0 ]]; then echo "ok: $1"; else echo "FAILED: $1"; status=1; sed 's/^/  log: /' "$PW_WORK/window.log"; fi
+    }
+    settings="$PW_WORK/window.xml"
+    live_turbo() { grep -m1 -o '<PARAM id="turbo-enabled" value="[^"]*"' "$settings" | cut -d'"' -f4; }
+    window() { xdotool search --onlyvisible --name '^Pelmoria$' | head -1; }
+    no_window() { [[ -z "$(window)" ]]; }
+    turbo_saved() { [[ "$(live_turbo)" == 1 ]]; }
+
+    "$desktop" --background --settings "$settings" > "$PW_WORK/window.log" 2>&1 &
+    device=$!
+    wait_for 100 window && [[ $(xwininfo -id "$(window)" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}') == 624x697 ]]
+    check "the blender opens in a window of its own, 624 x 697" $?
+    sleep 1  # the window is mapped before the editor takes keys
+    xdotool mousemove --window "$(window)" 300 300 click 1 sleep 0.3 key t
+    wait_for 50 turbo_saved
+    check "a change in the window reaches the settings file within a few seconds" $?
+    [[ -z "$(find "$(dirname "$settings")" -name '*.new' -o -name '*.tmp')" ]]
+    check "no partly written settings file is left beside it" $?
+    xdotool windowactivate --sync "$(window)" key alt+F4
+    wait_for 50 no_window && sleep 1 && kill -0 $device
+    check "--background: closing the window leaves it running" $?
+    timeout 10 "$desktop" > /dev/null 2>&1 && wait_for 100 window
+    check "a second start brings the running one's window back" $?
+    xdotool windowactivate --sync "$(window)" key alt+F4
+    wait_for 50 no_window
+    kill "$device"
+    wait "$device"
+    check "it ends cleanly" $?
+
+    "$desktop" --settings "$settings" > /dev/null 2>&1 &
+    device=$!
+    wait_for 100 window && xdotool windowactivate --sync "$(window)" key alt+F4
+    wait "$device"
+    code=$?
+    [[ $code -eq 0 ]] && [[ "$(live_turbo)" == 1 ]]
+    check "without --background, closing the window ends it (status $code); the settings kept" $?
+    exit $status
+fi
 
 if [[ "${4:-}" != "--in-session" ]]; then
     work=$(mktemp -d)
@@ -144,17 +189,24 @@ sed 's/^/  log: /' "$work/desktop.log"
 # --make-default: Pelmoria is the default while it runs, its output still goes to the
 # speakers (never into itself), and the speakers are the default again when it ends.
 configured() { pw-metadata -n default 0 default.configured.audio.sink | grep -o '"name": *"[^"]*"' | cut -d'"' -f4; }
+default_is() { [[ "$(configured)" == "$1" ]]; }
 wpctl set-default "$(node_id speakers)"
-wait_for 50 test "$(configured)" = speakers
+wait_for 50 default_is speakers
 "$desktop" --no-window --make-default --settings "$work/band13.xml" > "$work/default.log" 2>&1 &
 device=$!
-wait_for 100 linked speakers && wait_for 50 test "$(configured)" = pelmoria
+wait_for 100 linked speakers && wait_for 50 default_is pelmoria
 check "--make-default: Pelmoria is the default output, its output linked to the speakers" $?
 ! pw-link -l | grep -q -- "-> pelmoria:playback_FL"
 check "--make-default: nothing links Pelmoria's output into itself" $?
 kill "$device"
 wait "$device"
 device=""
-[[ "$(configured)" == speakers ]]
+default_is speakers
 check "--make-default: the speakers are the default again when it ends" $?
+
+if command -v Xvfb openbox xdotool xwininfo > /dev/null; then
+    "$(dirname "$lib")/with-display.sh" bash "$0" "$desktop" "$points" "$tones" --in-display || status=1
+else
+    echo "skipped: the window (install xvfb, openbox, xdotool and x11-utils)"
+fi
 exit $status

@@ -12,6 +12,7 @@
 #  - the output follows the default device, also when it disappears;
 #  - a second start says one is running and adds no second device;
 #  - --make-default makes it the default and gives the default back when it ends;
+#  - no latency of its own: clicks through it and straight to the speakers arrive together;
 #  - on a virtual X screen: the window, a change in it saved to the settings file, closing
 #    it (with and without --background), a second start bringing it back.
 # Usage: desktop_device.sh PELMORIA_DESKTOP RESPONSE_POINTS TONES_PY
@@ -31,6 +32,18 @@ if [[ "${4:-}" == "--in-display" ]]; then
     live_turbo() { grep -m1 -o '<PARAM id="turbo-enabled" value="[^"]*"' "$settings" | cut -d'"' -f4; }
     window() { xdotool search --onlyvisible --name '^Pelmoria$' | head -1; }
     no_window() { [[ -z "$(window)" ]]; }
+    # Closes the window as its title bar's close button does (the window manager's Alt+F4,
+    # which closes the window that has the focus), trying again if the focus was elsewhere.
+    close_window() {
+        local w
+        for _ in 1 2 3 4 5; do
+            w=$(window)
+            [[ -z "$w" ]] && return 0
+            timeout 5 xdotool windowactivate "$w" mousemove --window "$w" 300 300 click 1 sleep 0.3 key alt+F4
+            wait_for 10 no_window && return 0
+        done
+        return 1
+    }
     turbo_saved() { [[ "$(live_turbo)" == 1 ]]; }
 
     "$desktop" --background --settings "$settings" > "$PW_WORK/window.log" 2>&1 &
@@ -38,25 +51,23 @@ if [[ "${4:-}" == "--in-display" ]]; then
     wait_for 100 window && [[ $(xwininfo -id "$(window)" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}') == 624x697 ]]
     check "the blender opens in a window of its own, 624 x 697" $?
     sleep 1  # the window is mapped before the editor takes keys
-    xdotool mousemove --window "$(window)" 300 300 click 1 sleep 0.3 key t
+    timeout 5 xdotool mousemove --window "$(window)" 300 300 click 1 sleep 0.3 key t
     wait_for 50 turbo_saved
     check "a change in the window reaches the settings file within a few seconds" $?
     [[ -z "$(find "$(dirname "$settings")" -name '*.new' -o -name '*.tmp')" ]]
     check "no partly written settings file is left beside it" $?
-    xdotool windowactivate --sync "$(window)" key alt+F4
-    wait_for 50 no_window && sleep 1 && kill -0 $device
+    close_window && sleep 1 && kill -0 $device
     check "--background: closing the window leaves it running" $?
     timeout 10 "$desktop" > /dev/null 2>&1 && wait_for 100 window
     check "a second start brings the running one's window back" $?
-    xdotool windowactivate --sync "$(window)" key alt+F4
-    wait_for 50 no_window
+    close_window
     kill "$device"
     wait "$device"
     check "it ends cleanly" $?
 
     "$desktop" --settings "$settings" > /dev/null 2>&1 &
     device=$!
-    wait_for 100 window && xdotool windowactivate --sync "$(window)" key alt+F4
+    wait_for 100 window && sleep 1 && close_window
     wait "$device"
     code=$?
     [[ $code -eq 0 ]] && [[ "$(live_turbo)" == 1 ]]
@@ -192,12 +203,32 @@ configured() { pw-metadata -n default 0 default.configured.audio.sink | grep -o 
 default_is() { [[ "$(configured)" == "$1" ]]; }
 wpctl set-default "$(node_id speakers)"
 wait_for 50 default_is speakers
-"$desktop" --no-window --make-default --settings "$work/band13.xml" > "$work/default.log" 2>&1 &
+echo '<Pelmoria/>' > "$work/flat.xml"
+"$desktop" --no-window --make-default --settings "$work/flat.xml" > "$work/default.log" 2>&1 &
 device=$!
 wait_for 100 linked speakers && wait_for 50 default_is pelmoria
 check "--make-default: Pelmoria is the default output, its output linked to the speakers" $?
 ! pw-link -l | grep -q -- "-> pelmoria:playback_FL"
 check "--make-default: nothing links Pelmoria's output into itself" $?
+
+# No latency of its own: one stream's left channel goes through Pelmoria (at its defaults)
+# and, linked by hand, straight to the speakers' right channel; the clicks arrive on both in
+# the same sample.
+python3 "$tones" clicks "$work/clicks.wav" 4
+pw-record --target speakers -P '{ stream.capture.sink=true }' --format s32 --rate 48000 --channels 2 "$work/clicks-out.wav" &
+recorder=$!
+sleep 0.5
+pw-play --target pelmoria -P '{ node.name=clicks }' "$work/clicks.wav" &
+player=$!
+wait_for 20 pw-link clicks:output_FL speakers:playback_FR
+wait "$player"
+sleep 0.3
+kill -INT "$recorder"
+wait "$recorder"
+lags=$(python3 "$tones" lag "$work/clicks-out.wav")
+echo "samples from the direct path to the path through Pelmoria, per click: $lags"
+[[ $lags =~ ^0( 0)+$ ]]
+check "Pelmoria adds no latency: clicks through it arrive with the same clicks played to the speakers directly" $?
 kill "$device"
 wait "$device"
 device=""

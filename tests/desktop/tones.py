@@ -6,6 +6,10 @@
                                                     the steady part of a recording
   tones.py smooth FILE HZ                           a single sine's largest step from the sine
                                                     it should be, in dB below its amplitude
+  tones.py clicks FILE SECONDS                      a click every half second on the left
+                                                    channel, silence on the right
+  tones.py lag FILE                                 how many samples the left channel's clicks
+                                                    come after the right channel's (each pair)
 """
 import math
 import struct
@@ -16,21 +20,32 @@ RATE = 48000
 FULL = 2 ** 31 - 1
 
 
-def write(path, channels):
+def write(path, left, right=None):
     with wave.open(path, "wb") as out:
         out.setnchannels(2)
         out.setsampwidth(4)
         out.setframerate(RATE)
-        out.writeframes(b"".join(struct.pack("<ii", s, s) for s in channels))
+        out.writeframes(b"".join(struct.pack("<ii", a, b) for a, b in zip(left, left if right is None else right)))
 
 
-def read(path):
-    """The left channel as floats (32-bit or 16-bit PCM)."""
+def read(path, channel=0):
+    """One channel as floats (32-bit or 16-bit PCM)."""
     with wave.open(path, "rb") as f:
         width, count, frames = f.getsampwidth(), f.getnchannels(), f.readframes(f.getnframes())
     kind, scale = {4: ("i", FULL), 2: ("h", 32767)}[width]
     values = struct.unpack("<%d%s" % (len(frames) // width, kind), frames)
-    return [v / scale for v in values[::count]]
+    return [v / scale for v in values[channel::count]]
+
+
+def clicks(x):
+    """Where the clicks are: the first sample of each run above half the loudest."""
+    top = max(abs(v) for v in x)
+    found, last = [], -RATE
+    for i, v in enumerate(x):
+        if abs(v) > 0.5 * top and i - last > RATE // 10:
+            found.append(i)
+            last = i
+    return found
 
 
 def make(path, seconds, amplitude, freqs):
@@ -79,6 +94,13 @@ def main():
         c = 2 * math.cos(w)
         worst = max(abs(x[i] - c * x[i - 1] + x[i - 2]) for i in range(2, len(x)))
         print("%.1f %.2f" % (20 * math.log10(max(worst, 1e-12) / peak), len(x) / RATE))
+    elif command == "clicks":
+        n = int(float(sys.argv[3]) * RATE)
+        write(path, [FULL // 2 if i % (RATE // 2) == RATE // 4 else 0 for i in range(n)], [0] * n)
+    elif command == "lag":
+        left, right = clicks(read(path, 0)), clicks(read(path, 1))
+        pairs = [(a, min(right, key=lambda b: abs(a - b))) for a in left] if right else []
+        print(" ".join(str(a - b) for a, b in pairs if abs(a - b) < RATE // 4) or "none")
     else:
         sys.exit(__doc__)
 

@@ -6,6 +6,7 @@
 #  - no PipeWire: the message naming it, status 1, nothing written;
 #  - band 13 at +6 dB: +6 dB at 734.93 Hz through pw-play and pw-record (±0.1 dB), and what
 #    the exact response says an octave and a half below and above;
+#  - the same with the graph's quantum forced to 4096 and 256, and its rate to 44.1 kHz;
 #  - a long sine comes through without a gap, a repeat or a jump;
 #  - PipeWire restarted: the device is back, under the same name and linked to the
 #    speakers, within 5 s, and sound comes through again;
@@ -148,6 +149,19 @@ close_to "${measured[1]}" "-20 + 6" 0.1
 check "+6 dB at 734.93 Hz (±0.1 dB)" $?
 close_to "${measured[0]}" "-20 + ${expected[0]}" 0.1 && close_to "${measured[2]}" "-20 + ${expected[2]}" 0.1
 check "the exact response an octave and a half below and above (±0.1 dB)" $?
+
+# The graph's quantum and rate forced to other values: the processor is prepared for them
+# off the data thread, and the band sounds the same.
+for setting in "clock.force-quantum 4096" "clock.force-quantum 256" "clock.force-rate 44100"; do
+    pw-metadata -n settings 0 $setting > /dev/null
+    sleep 0.5
+    play_and_record "$work/tones.wav" "$work/forced-out.wav"
+    read -r -a forced <<< "$(python3 "$tones" level "$work/forced-out.wav" 734.93)"
+    close_to "${forced[0]}" "-20 + 6" 0.1
+    check "with $setting: +6 dB at 734.93 Hz (${forced[0]} dBFS)" $?
+done
+pw-metadata -n settings 0 clock.force-quantum 0 > /dev/null
+pw-metadata -n settings 0 clock.force-rate 0 > /dev/null
 
 python3 "$tones" make "$work/long.wav" 20 0.25 734.93
 play_and_record "$work/long.wav" "$work/long-out.wav"

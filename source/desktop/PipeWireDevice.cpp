@@ -129,6 +129,17 @@ struct PipeWireDevice::Impl
         return createStreams();
     }
 
+    /** A stream of the device's node group and link group, with its own properties. */
+    pw_stream* newStream (const char* description, const char* mediaClass, const char* nodeName, pw_properties* props)
+    {
+        pw_properties_set (props, PW_KEY_MEDIA_CLASS, mediaClass);
+        pw_properties_set (props, PW_KEY_NODE_NAME, nodeName);
+        pw_properties_set (props, PW_KEY_NODE_DESCRIPTION, description);
+        pw_properties_set (props, PW_KEY_NODE_GROUP, group.c_str());
+        pw_properties_set (props, PW_KEY_NODE_LINK_GROUP, group.c_str());
+        return pw_stream_new (core, description, props);
+    }
+
     bool createStreams()
     {
         static const pw_stream_events captureEvents = [] {
@@ -152,25 +163,11 @@ struct PipeWireDevice::Impl
             return events;
         }();
 
-        capture = pw_stream_new (core, "Pelmoria",
-                                 pw_properties_new (PW_KEY_MEDIA_CLASS, "Audio/Sink",
-                                                    PW_KEY_NODE_NAME, deviceName,
-                                                    PW_KEY_NODE_DESCRIPTION, "Pelmoria",
-                                                    PW_KEY_NODE_GROUP, group.c_str(),
-                                                    PW_KEY_NODE_LINK_GROUP, group.c_str(),
-                                                    PW_KEY_AUDIO_CHANNELS, "2",
-                                                    SPA_KEY_AUDIO_POSITION, "FL,FR",
-                                                    nullptr));
-        playback = pw_stream_new (core, "Pelmoria output",
-                                  pw_properties_new (PW_KEY_MEDIA_CLASS, "Stream/Output/Audio",
-                                                     PW_KEY_NODE_NAME, "pelmoria.output",
-                                                     PW_KEY_NODE_DESCRIPTION, "Pelmoria output",
-                                                     PW_KEY_NODE_GROUP, group.c_str(),
-                                                     PW_KEY_NODE_LINK_GROUP, group.c_str(),
-                                                     // Keeps the output device asleep while nothing plays into Pelmoria.
-                                                     PW_KEY_NODE_PASSIVE, "true",
-                                                     PW_KEY_MEDIA_ROLE, "DSP",
-                                                     nullptr));
+        capture = newStream ("Pelmoria", "Audio/Sink", deviceName,
+                             pw_properties_new (PW_KEY_AUDIO_CHANNELS, "2", SPA_KEY_AUDIO_POSITION, "FL,FR", nullptr));
+        // Passive: the output device may sleep while nothing plays into Pelmoria.
+        playback = newStream ("Pelmoria output", "Stream/Output/Audio", "pelmoria.output",
+                              pw_properties_new (PW_KEY_NODE_PASSIVE, "true", PW_KEY_MEDIA_ROLE, "DSP", nullptr));
 
         if (capture == nullptr || playback == nullptr)
             return false;
@@ -233,12 +230,14 @@ struct PipeWireDevice::Impl
             return;
         }
 
-        // The server went away. The connection is taken down outside its own callback.
+        // The server went away. The connection is taken down outside its own callback, and
+        // the first attempt to connect again waits a little: a server that is stopping may
+        // still accept a connection for a moment.
         if (! lost)
             log (juce::String ("PipeWire went away (") + (message != nullptr ? message : "disconnected") + "); waiting for it to come back");
 
         lost = true;
-        armRetry (1);
+        armRetry (retryNanoseconds);
     }
 
     void armRetry (long nanoseconds)

@@ -96,17 +96,12 @@ void say (const juce::String& line)
     std::cout << "pelmoria-desktop: " << line << std::endl;
 }
 
-class DesktopApp : public juce::JUCEApplicationBase, private juce::Timer
+class DesktopApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
     const juce::String getApplicationName() override { return "Pelmoria"; }
     const juce::String getApplicationVersion() override { return PELMORIA_VERSION; }
     bool moreThanOneInstanceAllowed() override { return true; }  // SingleInstance decides
-    void anotherInstanceStarted (const juce::String&) override {}
-    void suspended() override {}
-    void resumed() override {}
-    void systemRequestedQuit() override { quit(); }
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
 
     void initialise (const juce::String&) override
     {

@@ -27,8 +27,16 @@ source "$lib"
 if [[ "${4:-}" == "--in-display" ]]; then
     status=0
     check() {
-        if [[ $2 -eq 0 ]]; then echo "ok: $1"; else echo "FAILED: $1"; status=1; sed 's/^/  log: /' "$PW_WORK/window.log"; fi
+        if [[ $2 -eq 0 ]]; then
+            echo "ok: $1"
+        else
+            echo "FAILED: $1"
+            status=1
+            [[ -f "$PW_WORK/window.log" ]] && sed 's/^/  log: /' "$PW_WORK/window.log"
+        fi
     }
+    device=""
+    trap '[[ -n "$device" ]] && kill "$device" 2> /dev/null' EXIT
     settings="$PW_WORK/window.xml"
     live_turbo() { grep -m1 -o '<PARAM id="turbo-enabled" value="[^"]*"' "$settings" | cut -d'"' -f4; }
     window() { xdotool search --onlyvisible --name '^Pelmoria$' | head -1; }
@@ -47,6 +55,12 @@ if [[ "${4:-}" == "--in-display" ]]; then
     }
     turbo_saved() { [[ "$(live_turbo)" == 1 ]]; }
 
+    ended() { ! kill -0 "$device" 2> /dev/null; }
+    wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"; }
+    # On a busy machine the window manager may take a while; closing a window needs it.
+    wait_for 300 wm_ready
+    check "a window manager runs on the virtual screen" $?
+
     "$desktop" --background --settings "$settings" > "$PW_WORK/window.log" 2>&1 &
     device=$!
     wait_for 100 window && [[ $(xwininfo -id "$(window)" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}') == 624x697 ]]
@@ -63,12 +77,13 @@ if [[ "${4:-}" == "--in-display" ]]; then
     check "a second start brings the running one's window back" $?
     close_window
     kill "$device"
-    wait "$device"
+    wait_for 100 ended && wait "$device"
     check "it ends cleanly" $?
 
     "$desktop" --settings "$settings" > /dev/null 2>&1 &
     device=$!
     wait_for 100 window && sleep 1 && close_window
+    wait_for 100 ended || kill -9 "$device"
     wait "$device"
     code=$?
     [[ $code -eq 0 ]] && [[ "$(live_turbo)" == 1 ]]
@@ -107,7 +122,7 @@ status=0
 server="" manager="" device=""
 
 cleanup() {
-    for pid in $device $manager $server; do kill "$pid" 2>/dev/null; done
+    for pid in $device $manager $server ${wm:-} ${xvfb:-}; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
 }
 trap cleanup EXIT
@@ -120,6 +135,8 @@ check() { # check DESCRIPTION STATUS
         status=1
         pw-link -l | sed 's/^/  link: /'
         pw-metadata -n default 0 | grep audio.sink | sed 's/^/  default: /'
+        grep -v '^\s*$' "$work/pipewire.log" | tail -8 | sed 's/^/  pipewire: /'
+        sed 's/^/  log: /' "$work/desktop.log"
     fi
 }
 
@@ -207,9 +224,10 @@ kill "$device"
 wait "$device"
 check "it ends cleanly on SIGTERM" $?
 device=""
-[[ $(grep -c "" "$work/desktop.log") -le 4 ]]
-check "its log holds a line or two per event, no loop of errors" $?
-sed 's/^/  log: /' "$work/desktop.log"
+# A line per event: ready, gone, back (gone and back twice at most: a stopping server may
+# still take a connection for a moment), the second start.
+[[ $(grep -c "" "$work/desktop.log") -le 6 && $(grep -c "went away" "$work/desktop.log") -le 2 ]]
+check "its log holds a line per event, no loop of errors" $?
 
 # --make-default: Pelmoria is the default while it runs, its output still goes to the
 # speakers (never into itself), and the speakers are the default again when it ends.
@@ -250,7 +268,17 @@ default_is speakers
 check "--make-default: the speakers are the default again when it ends" $?
 
 if command -v Xvfb openbox xdotool xwininfo > /dev/null; then
-    "$(dirname "$lib")/with-display.sh" bash "$0" "$desktop" "$points" "$tones" --in-display || status=1
+    # A virtual screen of its own, on a display number the X server picks (-displayfd), so
+    # that no other test starting at the same moment takes the same one; and a window manager.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
+    xvfb=$!
+    wait_for 100 test -s "$work/display"
+    export DISPLAY=":$(cat "$work/display")"
+    openbox > /dev/null 2>&1 &
+    wm=$!
+    bash "$0" "$desktop" "$points" "$tones" --in-display || status=1
+    kill "$wm" "$xvfb"
+    wait "$wm" "$xvfb" 2> /dev/null
 else
     echo "skipped: the window (install xvfb, openbox, xdotool and x11-utils)"
 fi

@@ -12,6 +12,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     lilv-utils
     libfftw3-dev
+    libpipewire-0.3-dev
 )
 
 if [[ "${1:-}" == "--with-tests" ]]; then
@@ -20,8 +21,11 @@ if [[ "${1:-}" == "--with-tests" ]]; then
     # dummy driver) and xsettingsd: the editor in a GTK host on a desktop scaled to 2x.
     # gnuplot-nox and python3: the turbo spectrum in docs/turbo.md (scripts/turbo-plot.sh).
     # sordi: sord_validate, which checks the LV2 description against lv2-dev's schemas.
+    # pipewire, pipewire-bin, wireplumber and dbus: a private PipeWire session (with its
+    # tools pw-play, pw-record, pw-cli and wpctl) for pelmoria-desktop's test.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox xdotool imagemagick x11-utils x11-apps
-        lv2-dev x42-plugins jalv jackd2 xsettingsd gnuplot-nox python3 sordi)
+        lv2-dev x42-plugins jalv jackd2 xsettingsd gnuplot-nox python3 sordi
+        pipewire pipewire-bin wireplumber dbus)
 fi
 
 missing=()

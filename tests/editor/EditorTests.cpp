@@ -1,3 +1,4 @@
+#include "EditorFixture.h"
 #include "MessageLoop.h"
 #include "ProgramLevels.h"
 #include "ProcessorTestUtils.h"
@@ -260,15 +261,7 @@ TEST_F (EditorTest, ContextMenuItems)
     // Redo is offered once there is something to redo.
     press ('t');
     press ('z');
-    bool redoEnabled = false;
-
-    const auto later = editor->buildContextMenu();
-
-    for (juce::PopupMenu::MenuItemIterator it (later, true); it.next();)
-        if (it.getItem().itemID == Editor::redoItem)
-            redoEnabled = it.getItem().isEnabled;
-
-    EXPECT_TRUE (redoEnabled);
+    EXPECT_TRUE (menuItem (editor->buildContextMenu(), Editor::redoItem).isEnabled);
 
     // Dismissing the menu, or an unknown result, changes nothing.
     const auto before = processor->getParameterState().copyState().toXmlString();
@@ -616,14 +609,7 @@ TEST_F (EditorTest, ThePhaseMenuSwitchesTheModeAsOneUndoStep)
     editor->handleMenuResult (Editor::phaseLinearItem);
     EXPECT_FLOAT_EQ (plainValue (*processor, ids::phaseMode), 1.0f);
 
-    bool linearTicked = false;
-    const auto menu = editor->buildContextMenu();
-
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().itemID == Editor::phaseLinearItem)
-            linearTicked = it.getItem().isTicked;
-
-    EXPECT_TRUE (linearTicked);
+    EXPECT_TRUE (menuItem (editor->buildContextMenu(), Editor::phaseLinearItem).isTicked);
 
     processor->getUndoManager().undo();
     EXPECT_FLOAT_EQ (plainValue (*processor, ids::phaseMode), 0.0f);

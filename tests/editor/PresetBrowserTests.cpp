@@ -261,14 +261,7 @@ TEST_F (PresetBrowserTest, OpensFromItsButtonItsKeyAndTheMenuOnBothFaces)
         EXPECT_TRUE (editor->isPresetBrowserShown());
 
         // The menu shows it open; the item closes it again.
-        bool ticked = false;
-        const auto menu = editor->buildContextMenu();
-
-        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-            if (it.getItem().itemID == Editor::browsePresetsItem)
-                ticked = it.getItem().isTicked;
-
-        EXPECT_TRUE (ticked);
+        EXPECT_TRUE (menuItem (editor->buildContextMenu(), Editor::browsePresetsItem).isTicked);
         editor->handleMenuResult (Editor::browsePresetsItem);
         EXPECT_FALSE (editor->isPresetBrowserShown());
     }

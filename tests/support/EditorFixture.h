@@ -11,6 +11,16 @@
 
 namespace pelmoria::test
 {
+/** The item of a menu with this ID, its submenus searched too; a blank item where none has it. */
+inline juce::PopupMenu::Item menuItem (const juce::PopupMenu& menu, int id)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID == id)
+            return it.getItem();
+
+    return {};
+}
+
 class EditorFixture : public testing::Test
 {
 protected:

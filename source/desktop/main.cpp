@@ -131,6 +131,17 @@ public:
 
         processor.reset (dynamic_cast<pelmoria::Processor*> (createPluginFilter()));
         engine = std::make_unique<pelmoria::desktop::AudioEngine> (*processor);
+
+        // The settings are in place and the processor is ready before the device is there, so
+        // the first sound played to it is already equalised (a graph at another rate has it
+        // prepared again on the first tick).
+        store = std::make_unique<pelmoria::desktop::SettingsStore> (*processor, options.settings);
+
+        if (const auto damaged = store->load(); damaged.isNotEmpty())
+            std::cerr << "pelmoria-desktop: " << store->getFile().getFullPathName() << " was not loaded: " << damaged << std::endl;
+
+        engine->prepare (48000.0, firstLargestBlock);
+
         device = std::make_unique<pelmoria::desktop::PipeWireDevice> (
             *engine, options.makeDefault,
             pelmoria::desktop::PipeWireDevice::Callbacks { [this] (double rate) { formatRate.store (rate); } });
@@ -138,16 +149,13 @@ public:
         if (const auto missing = device->start(); missing.isNotEmpty())
         {
             std::cerr << "pelmoria-desktop: " << missing << std::endl;
+            store.reset(); // nothing is written when there is nothing to play to
             pelmoria::desktop::SingleInstance::lockFile().deleteFile();
             finish (1);
             return;
         }
 
         installSignalHandlers();
-        store = std::make_unique<pelmoria::desktop::SettingsStore> (*processor, options.settings);
-
-        if (const auto damaged = store->load(); damaged.isNotEmpty())
-            std::cerr << "pelmoria-desktop: " << store->getFile().getFullPathName() << " was not loaded: " << damaged << std::endl;
 
         if (options.window)
             openWindow();

@@ -232,6 +232,10 @@ private:
 
     void closePresetPrompt();
 
+    /** Asks for one file to open, then hands it to `open` (if the editor is still there). */
+    void chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                           std::function<void (Editor&, const juce::File&)> open);
+
     /** Sets a parameter to a plain value as the user would: one gesture the host hears. */
     void setAsUser (const juce::String& id, float plainValue);
 

@@ -128,17 +128,23 @@ void Editor::chooseFileAndSaveSettings()
 
 void Editor::chooseFileAndLoadSettings()
 {
-    const auto start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    fileChooser = std::make_unique<juce::FileChooser> ("Load Pelmoria settings", start, "*.xml");
+    chooseFileToOpen ("Load Pelmoria settings", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.xml",
+                      [] (Editor& editor, const juce::File& file) { editor.loadSettingsFrom (file); });
+}
+
+void Editor::chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                               std::function<void (Editor&, const juce::File&)> open)
+{
+    fileChooser = std::make_unique<juce::FileChooser> (title, start, patterns);
 
     juce::Component::SafePointer<Editor> safeThis (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis] (const juce::FileChooser& chooser)
+                              [safeThis, open = std::move (open)] (const juce::FileChooser& chooser)
                               {
                                   const auto file = chooser.getResult();
 
                                   if (safeThis != nullptr && file != juce::File())
-                                      safeThis->loadSettingsFrom (file);
+                                      open (*safeThis, file);
                               });
 }
 
@@ -565,19 +571,9 @@ void Editor::timerCallback()
 // Headphone and speaker curves: fitted with the blend's fitter, shown in the jar.
 void Editor::chooseCurveAndImport()
 {
-    const auto start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    fileChooser = std::make_unique<juce::FileChooser> ("Import a headphone or speaker curve (GraphicEQ.txt, ParametricEQ.txt)",
-                                                       start, "*.txt");
-
-    juce::Component::SafePointer<Editor> safeThis (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis] (const juce::FileChooser& chooser)
-                              {
-                                  const auto file = chooser.getResult();
-
-                                  if (safeThis != nullptr && file != juce::File())
-                                      safeThis->importCurveFrom (file);
-                              });
+    chooseFileToOpen ("Import a headphone or speaker curve (GraphicEQ.txt, ParametricEQ.txt)",
+                      juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.txt",
+                      [] (Editor& editor, const juce::File& file) { editor.importCurveFrom (file); });
 }
 
 bool Editor::importCurveFrom (const juce::File& file)

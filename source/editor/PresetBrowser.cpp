@@ -112,9 +112,7 @@ PresetBrowser::~PresetBrowser()
 //==============================================================================
 void PresetBrowser::setPresets (std::vector<psets::UserPreset> userPresets, const juce::StringArray& favourites)
 {
-    const auto selectedKey = juce::isPositiveAndBelow (getSelectedRow(), (int) list->getRows().size())
-                                 ? list->getRows()[(size_t) getSelectedRow()].key
-                                 : juce::String();
+    const auto selectedKey = keyOfRow (getSelectedRow());
 
     list = std::make_unique<psets::PresetList> (std::move (userPresets), favourites);
     list->setQuery (searchField.getText());
@@ -171,6 +169,11 @@ void PresetBrowser::moveSelection (int step)
     selectRow (list->stepPresetRow (getSelectedRow(), step));
 }
 
+juce::String PresetBrowser::keyOfRow (int row) const
+{
+    return juce::isPositiveAndBelow (row, (int) list->getRows().size()) ? list->getRows()[(size_t) row].key : juce::String();
+}
+
 const psets::UserPreset* PresetBrowser::userPresetOnRow (int row) const noexcept
 {
     if (! juce::isPositiveAndBelow (row, (int) list->getRows().size()))
@@ -208,14 +211,10 @@ void PresetBrowser::toggleFavourite (int row)
     if (! juce::isPositiveAndBelow (row, (int) list->getRows().size()) || ! list->getRows()[(size_t) row].isPreset())
         return;
 
-    const auto selectedKey = juce::isPositiveAndBelow (getSelectedRow(), (int) list->getRows().size())
-                                 ? list->getRows()[(size_t) getSelectedRow()].key
-                                 : juce::String();
+    const auto selectedKey = keyOfRow (getSelectedRow());
     const auto key = list->getRows()[(size_t) row].key;
     const auto firstVisible = listBox.getRowContainingPosition (4, 4);
-    const auto wasFirstKey = juce::isPositiveAndBelow (firstVisible, (int) list->getRows().size())
-                                 ? list->getRows()[(size_t) firstVisible].key
-                                 : juce::String();
+    const auto wasFirstKey = keyOfRow (firstVisible);
 
     list->setFavourite (key, ! list->isFavourite (key));
     listBox.updateContent();

@@ -92,6 +92,7 @@ private:
     juce::String getTooltipForRow (int row) override;
 
     void queryChanged();
+    juce::String keyOfRow (int row) const; // empty for a heading, a note or no row
     void updateButtons();
     juce::String countLine() const;
     int getNumRowsShown() const noexcept;

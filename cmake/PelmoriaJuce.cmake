@@ -281,6 +281,40 @@ if(PELMORIA_PATCH_JUCE_LV2_HOST)
     _pelmoria_patch_lv2_host()
 endif()
 
+# JUCE 7.0.5's EdgeTable copies part of a line into its scratch line with memcpy over
+# ranges that can overlap by one int (cmake/juce-7.0.5-graphics-edge-table-overlap.patch has
+# the details). It happens when an image is drawn under a clip of many rectangles, as the
+# editor's background is under the preset card; the copy is harmless with glibc's memcpy,
+# but it is undefined and AddressSanitizer stops there. juce_graphics is built from a copy
+# with memmove in its place. No file of the module or of those it depends on includes the
+# module by its own name, so every target compiles the copy's juce_graphics.cpp and may
+# still reach the installed headers, which are the same.
+option(PELMORIA_PATCH_JUCE_GRAPHICS "Build juce_graphics from a copy whose EdgeTable copies overlapping lines with memmove" ON)
+
+function(_pelmoria_patch_graphics)
+    get_target_property(sources juce_graphics INTERFACE_SOURCES)
+    set(main_sources ${sources})
+    list(FILTER main_sources INCLUDE REGEX "/juce_graphics\\.cpp$")
+    list(GET main_sources 0 main_source)
+    get_filename_component(module_dir "${main_source}" DIRECTORY)
+
+    set(patched "${CMAKE_BINARY_DIR}/juce-patched-graphics")
+    _pelmoria_patched_module_copy("${module_dir}" juce-7.0.5-graphics-edge-table-overlap.patch "${patched}"
+        "juce_graphics" applied)
+
+    if(NOT applied)
+        return()
+    endif()
+
+    list(TRANSFORM sources REPLACE "^${module_dir}/" "${patched}/juce_graphics/")
+    set_target_properties(juce_graphics PROPERTIES INTERFACE_SOURCES "${sources}")
+    message(STATUS "juce_graphics built from ${patched}/juce_graphics (EdgeTable overlap)")
+endfunction()
+
+if(PELMORIA_PATCH_JUCE_GRAPHICS)
+    _pelmoria_patch_graphics()
+endif()
+
 # A target that compiles juce_audio_processors (the plug-in, the host library and whatever
 # links them) finds every header of the module in the patched copy first: one header
 # reached by two paths would be compiled twice into one unit.

@@ -8,6 +8,8 @@
 #   editor_host_stop                     asks the host to quit; its exit status
 #   editor_window N                      the visible window of editor N at the editor's size
 #   editor_window_gone N                 true once no window of editor N is left
+#   screenshot WINDOW FILE               a picture of a window (or "root"); false when the window
+#                                        is gone
 #   pixel FILE X Y                       "r g b" of one pixel
 #   difference A B GEOMETRY              how far two pictures differ in an area (0..1)
 #   shot_until_changed WINDOW FILE BEFORE GEOMETRY
@@ -72,8 +74,21 @@ editor_host_send() {
 editor_host_stop() {
     echo quit >&7 || true
     local status=0
+    # A host that hangs on the way out is a failure, not a test that never ends.
+    for _ in $(seq 1 600); do
+        kill -0 "$hostpid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$hostpid" 2>/dev/null; then
+        echo "the host did not quit within a minute" >> "$editor_host_log"
+        kill -KILL "$hostpid" 2>/dev/null
+    fi
     wait "$hostpid" || status=$?
     exec 7>&-
+    if (( status != 0 )); then
+        echo "== the host exited with status $status; the end of its log:" >&2
+        tail -n 40 "$editor_host_log" | cut -c1-300 >&2
+    fi
     return $status
 }
 
@@ -99,6 +114,13 @@ editor_window_gone() {
     return 1
 }
 
+# ImageMagick's import falls back to asking for a click when its window has gone (a host
+# that died): bounded, so that a test reports the failure instead of waiting forever.
+screenshot() {
+    [[ $1 == root ]] || xwininfo -id "$1" > /dev/null 2>&1 || return 1
+    timeout 20 import -window "$1" "$2" < /dev/null
+}
+
 pixel() {
     convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
 }
@@ -116,7 +138,7 @@ shot_until_changed() {
     local d
     for _ in $(seq 1 20); do
         sleep 0.25
-        import -window "$1" "$2"
+        screenshot "$1" "$2"
         d=$(difference "$3" "$2" "$4")
         awk -v d="$d" 'BEGIN { exit !(d > 0.15) }' && return 0
     done
@@ -125,7 +147,7 @@ shot_until_changed() {
 
 shot_until_pixel() {
     for _ in $(seq 1 20); do
-        import -window "$1" "$2"
+        screenshot "$1" "$2"
         read -r r g b <<< "$(pixel "$2" "$3" "$4")"
         (( $5 )) && return 0
         sleep 0.5

@@ -31,12 +31,12 @@ editor_host_start "$host" "$log" --plugin "$plugin" "${sound[@]}" \
 window=$(editor_window 1) || fail "the editor window did not appear"
 
 sleep 6   # let the bubbles rise and the spectrum scroll in
-import -window "$window" "$out/front.png"
+screenshot "$window" "$out/front.png"
 
 # A click on the lid focuses the editor; V turns the blender around. Each picture is taken
 # once what it is to show is on the screen, or the script fails.
 rating_plate() { # the back face's rating plate is on the screen
-    import -window "$window" "$out/back.png"
+    screenshot "$window" "$out/back.png"
     read -r r g b <<< "$(pixel "$out/back.png" 470 385)"
     (( r > 150 && g > 150 && b > 150 ))
 }
@@ -44,13 +44,13 @@ turned=""
 key_until "$window" v rating_plate && turned=yes
 [[ -n "$turned" ]] || fail "the back face did not show"
 sleep 1.5
-import -window "$window" "$out/back.png"
+screenshot "$window" "$out/back.png"
 
 xdotool key v
 sleep 1
-import -window "$window" "$out/.front-again.png"
+screenshot "$window" "$out/.front-again.png"
 read -r x y <<< "$(xdotool getwindowgeometry "$window" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')"
-import -window root "$out/.before-menu.png"
+screenshot root "$out/.before-menu.png"
 
 # The menu opens at the mouse: its dark rows cover the bright jar there.
 xdotool mousemove --window "$window" 330 200 click 3
@@ -62,7 +62,7 @@ xdotool mousemove_relative 40 18 click 1
 shot_until_changed "$window" "$out/about.png" "$out/.front-again.png" "400x300+112+150" \
     || fail "the About screen did not show"
 sleep 0.5
-import -window "$window" "$out/about.png"
+screenshot "$window" "$out/about.png"
 rm -f "$out/.front-again.png" "$out/.before-menu.png"
 
 editor_host_stop || true
@@ -72,9 +72,9 @@ editor_host_start "$host" "$log" --plugin "$plugin" "${sound[@]}" --scale 2 \
     || { cat "$log" >&2; fail "the editor host did not start at 200 %"; }
 window=$(editor_size=1248x1394 editor_window 1) || fail "the 200 % editor window did not appear"
 sleep 6
-import -window "$window" "$out/front-200.png"
+screenshot "$window" "$out/front-200.png"
 rating_plate_200() {
-    import -window "$window" "$out/back-200.png"
+    screenshot "$window" "$out/back-200.png"
     read -r r g b <<< "$(pixel "$out/back-200.png" 940 770)"
     (( r > 150 && g > 150 && b > 150 ))
 }
@@ -82,7 +82,7 @@ turned=""
 key_until "$window" v rating_plate_200 && turned=yes
 [[ -n "$turned" ]] || fail "the back face did not show at 200 %"
 sleep 1.5
-import -window "$window" "$out/back-200.png"
+screenshot "$window" "$out/back-200.png"
 
 editor_host_stop || true
 rm -rf "$log" "$XDG_CONFIG_HOME"

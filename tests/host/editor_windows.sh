@@ -22,7 +22,7 @@ start_host() { # start_host NAME PLUGIN INSTANCES [MORE HOST OPTIONS...]
 }
 
 shot_pixel() { # shot_pixel NAME X Y: screenshot of the editor as $format-NAME.png, its pixel in r g b
-    import -window "$w" "$shots/$format-$1.png"
+    screenshot "$w" "$shots/$format-$1.png"
     read -r r g b <<< "$(pixel "$shots/$format-$1.png" "$2" "$3")"
 }
 
@@ -47,7 +47,7 @@ for format in vst3 lv2; do
     fi
     check "$format: editor window opens" 0
     sleep 3
-    import -window "$w" "$shots/$format-front.png"
+    screenshot "$w" "$shots/$format-front.png"
     geometry=$(identify -format "%wx%h" "$shots/$format-front.png")
     check "$format: window is 624x697 ($geometry)" "$([[ $geometry == 624x697 ]]; echo $?)"
 
@@ -92,7 +92,7 @@ for format in vst3 lv2; do
     }
     key_until "$w" bracketright more_band_levels
     sleep 0.3
-    import -window "$w" "$shots/$format-next-preset.png"
+    screenshot "$w" "$shots/$format-next-preset.png"
     check "$format: ] loads the next preset ($before -> $after)" "$(( after > before ? 0 : 1 ))"
 
     # "C" switches the compare slot: the pilot light in the corner turns from amber (A) to
@@ -111,7 +111,7 @@ for format in vst3 lv2; do
     # Hovering a fader shows its name and value in the jar (above the response curve).
     xdotool mousemove --window "$w" 330 400
     sleep 2
-    import -window "$w" "$shots/$format-before-hover.png"
+    screenshot "$w" "$shots/$format-before-hover.png"
     xdotool mousemove --window "$w" 188 500
     shot_until_changed "$w" "$shots/$format-hover.png" "$shots/$format-before-hover.png" "360x60+90+105"
     check "$format: hovering a fader shows its caption in the jar" $?
@@ -127,7 +127,7 @@ for format in vst3 lv2; do
     card_open; check "$format: the P button slides the preset card over the jar ($r $g $b)" $?
     xdotool type --delay 80 "high-pass"
     sleep 0.6
-    import -window "$w" "$shots/$format-browser-search.png"
+    screenshot "$w" "$shots/$format-browser-search.png"
     high_pass_loaded() { [[ $(grep "^param 1 Band_Level_12 " "$shots/$format-single.log" | tail -1 | cut -d' ' -f4) == 0.2188 ]]; }
     xdotool key Return
     for _ in $(seq 1 15); do sleep 0.2; high_pass_loaded && break; done
@@ -208,7 +208,7 @@ for format in vst3 lv2; do
         editor_window_gone "$1"; check "$format: editor $1 closed" $?
         left=$(editor_window "$2")
         [[ -n "$left" ]]; check "$format: editor $2 still open" $?
-        [[ -n "$left" ]] && import -window "$left" "$shots/$format-left-open.png"
+        [[ -n "$left" ]] && screenshot "$left" "$shots/$format-left-open.png"
         editor_host_send open "$1"
         [[ -n "$(editor_window "$1")" ]]; check "$format: editor $1 reopened" $?
         editor_host_send close "$2"

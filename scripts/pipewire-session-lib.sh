@@ -12,6 +12,9 @@
 #                                      (with a sound card's priority) as the default output;
 #                                      sets server and manager (their process IDs)
 #   stop_pipewire                      stops both
+#   restart_session_manager            stops WirePlumber and starts it again; the speakers go
+#                                      and come back with it, as a sound card's nodes, which
+#                                      belong to the session manager, do
 #   wait_for TENTHS COMMAND...         true once COMMAND succeeds, trying for TENTHS tenths of a second
 #   node_id NAME                       the ID of the node named NAME (empty if none)
 #   has_node NAME                      true while a node NAME exists
@@ -58,10 +61,24 @@ start_pipewire() {
     wireplumber >> "$PW_WORK/wireplumber.log" 2>&1 &
     manager=$!
     wait_for 50 pw-metadata -n default 0 || return 1
+    add_speakers || return 1
+    wpctl set-default "$(node_id speakers)"
+}
+
+add_speakers() {
     pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=speakers media.class=Audio/Sink
         priority.session=1000 object.linger=true audio.position=[FL FR] }' > /dev/null || return 1
-    wait_for 50 has_node speakers || return 1
-    wpctl set-default "$(node_id speakers)"
+    wait_for 50 has_node speakers
+}
+
+restart_session_manager() {
+    kill "$manager"
+    wait "$manager" 2>/dev/null
+    pw-cli destroy "$(node_id speakers)" > /dev/null
+    wireplumber >> "$PW_WORK/wireplumber.log" 2>&1 &
+    manager=$!
+    wait_for 50 pw-metadata -n default 0 || return 1
+    add_speakers
 }
 
 stop_pipewire() {
@@ -73,7 +90,8 @@ play_and_record() {
     pw-record --target speakers -P '{ stream.capture.sink=true }' --format s32 --rate 48000 --channels 2 "$2" &
     local recorder=$!
     sleep 0.5
-    pw-play --target pelmoria "$1"
+    # (Bounded: a player nothing links to never finishes.)
+    timeout 60 pw-play --target pelmoria "$1"
     sleep 0.5
     kill -INT "$recorder"
     wait "$recorder"

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace pelmoria::desktop
 {
@@ -20,6 +21,7 @@ constexpr const char* deviceName = "pelmoria";
 constexpr const char* defaultSinkKey = "default.configured.audio.sink";
 constexpr const char* defaultSinkValue = "{ \"name\": \"pelmoria\" }";
 constexpr long retryNanoseconds = 500'000'000;
+constexpr long renewNanoseconds = 100'000'000;
 constexpr int stopWaitSeconds = 1;
 
 void log (const juce::String& line)
@@ -73,6 +75,7 @@ struct PipeWireDevice::Impl
     pw_thread_loop* loop = nullptr;
     pw_context* context = nullptr;
     spa_source* retryTimer = nullptr;
+    spa_source* renewTimer = nullptr;
 
     // One connection's objects, made and destroyed on the event thread (or with its lock).
     pw_core* core = nullptr;
@@ -85,6 +88,9 @@ struct PipeWireDevice::Impl
     int pendingSync = -1;
     bool synced = false;
     bool lost = false;
+    // The session manager's "default" metadata went away: the session manager ended, and
+    // a new one is to take the device on afresh.
+    bool managerGone = false;
 
     // The default output as the metadata says, the one we replaced, and whether we did.
     std::string configuredDefault, replacedDefault;
@@ -125,6 +131,7 @@ struct PipeWireDevice::Impl
         pw_registry_add_listener (registry, &registryListener, &registryEvents, this);
 
         madeDefaultHere = false;
+        managerGone = false;
         lost = false;
         return createStreams();
     }
@@ -186,7 +193,7 @@ struct PipeWireDevice::Impl
                                   playbackParams, 1) >= 0;
     }
 
-    void disconnect()
+    void destroyStreams()
     {
         for (auto* stream : { &capture, &playback })
         {
@@ -195,6 +202,11 @@ struct PipeWireDevice::Impl
 
             *stream = nullptr;
         }
+    }
+
+    void disconnect()
+    {
+        destroyStreams();
 
         if (metadata != nullptr)
         {
@@ -237,13 +249,13 @@ struct PipeWireDevice::Impl
             log (juce::String ("PipeWire went away (") + (message != nullptr ? message : "disconnected") + "); waiting for it to come back");
 
         lost = true;
-        armRetry (retryNanoseconds);
+        armTimer (retryTimer, retryNanoseconds);
     }
 
-    void armRetry (long nanoseconds)
+    void armTimer (spa_source* timer, long nanoseconds)
     {
         timespec value { 0, nanoseconds };
-        pw_loop_update_timer (pw_thread_loop_get_loop (loop), retryTimer, &value, nullptr, false);
+        pw_loop_update_timer (pw_thread_loop_get_loop (loop), timer, &value, nullptr, false);
     }
 
     void retry()
@@ -259,7 +271,7 @@ struct PipeWireDevice::Impl
         {
             disconnect();
             lost = true;
-            armRetry (retryNanoseconds);
+            armTimer (retryTimer, retryNanoseconds);
         }
     }
 
@@ -282,6 +294,12 @@ struct PipeWireDevice::Impl
             return events;
         }();
 
+        // A session manager started after the one that ended: it links nodes it finds as they
+        // appear, but one that was configured by its predecessor may wait long for it (an
+        // idle sink, with WirePlumber 0.4), so the device appears to it anew.
+        if (std::exchange (managerGone, false))
+            armTimer (renewTimer, renewNanoseconds);
+
         metadata = (pw_metadata*) pw_registry_bind (registry, id, type, PW_VERSION_METADATA, 0);
         metadataId = id;
         pw_metadata_add_listener (metadata, &metadataListener, &metadataEvents, this);
@@ -297,6 +315,24 @@ struct PipeWireDevice::Impl
             pw_proxy_destroy ((pw_proxy*) metadata);
             metadata = nullptr;
             metadataId = SPA_ID_INVALID;
+            managerGone = true;
+        }
+    }
+
+    void renew()
+    {
+        if (lost || core == nullptr)
+            return;
+
+        destroyStreams();
+
+        if (createStreams())
+            log ("the session manager started again; the Pelmoria device is added anew");
+        else
+        {
+            // As when the server goes away: the whole connection is made again.
+            lost = true;
+            armTimer (retryTimer, retryNanoseconds);
         }
     }
 
@@ -458,6 +494,8 @@ juce::String PipeWireDevice::start()
 
     d.retryTimer = pw_loop_add_timer (pw_thread_loop_get_loop (d.loop),
                                       [] (void* data, uint64_t) { static_cast<Impl*> (data)->retry(); }, &d);
+    d.renewTimer = pw_loop_add_timer (pw_thread_loop_get_loop (d.loop),
+                                      [] (void* data, uint64_t) { static_cast<Impl*> (data)->renew(); }, &d);
 
     pw_thread_loop_lock (d.loop);
     const bool connected = d.connect();
@@ -495,8 +533,9 @@ void PipeWireDevice::stop()
 
     if (d.context != nullptr)
     {
-        if (d.retryTimer != nullptr)
-            pw_loop_destroy_source (pw_thread_loop_get_loop (d.loop), d.retryTimer);
+        for (auto* timer : { d.retryTimer, d.renewTimer })
+            if (timer != nullptr)
+                pw_loop_destroy_source (pw_thread_loop_get_loop (d.loop), timer);
 
         pw_context_destroy (d.context);
     }
@@ -505,6 +544,7 @@ void PipeWireDevice::stop()
         pw_thread_loop_destroy (d.loop);
 
     d.retryTimer = nullptr;
+    d.renewTimer = nullptr;
     d.context = nullptr;
     d.loop = nullptr;
 }

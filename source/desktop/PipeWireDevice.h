@@ -20,7 +20,8 @@ class AudioEngine;
     Everything PipeWire calls back runs on PipeWire's own threads: the events on a thread
     loop, the audio on the data thread. When the server goes away (restarted, or the
     session with it), the device connects again every half second until it is back, with
-    the same name. */
+    the same name. When only the session manager restarts, the device's streams are made
+    again, so that the new session manager takes them on as it does new ones. */
 class PipeWireDevice
 {
 public:

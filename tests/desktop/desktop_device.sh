@@ -9,13 +9,16 @@
 #  - the same with the graph's quantum forced to 4096 and 256, and its rate to 44.1 kHz;
 #  - a long sine comes through without a gap, a repeat or a jump;
 #  - PipeWire restarted: the device is back, under the same name and linked to the
-#    speakers, within 5 s, and sound comes through again;
+#    speakers, within 5 s, and sound comes through again; WirePlumber alone restarted: the
+#    output is linked again within 5 s;
 #  - the output follows the default device, also when it disappears;
 #  - a second start says one is running and adds no second device;
-#  - --make-default makes it the default and gives the default back when it ends;
+#  - --make-default makes it the default (still after WirePlumber restarts) and gives the
+#    default back when it ends;
 #  - no latency of its own: clicks through it and straight to the speakers arrive together;
-#  - on a virtual X screen: the window, a change in it saved to the settings file, closing
-#    it (with and without --background), a second start bringing it back.
+#  - on a virtual X screen: the window, a change in it saved to the settings file, the
+#    window following View > Size, closing it (with and without --background), a second
+#    start bringing it back.
 # Usage: desktop_device.sh PELMORIA_DESKTOP RESPONSE_POINTS TONES_PY
 set -uo pipefail
 
@@ -71,6 +74,28 @@ if [[ "${4:-}" == "--in-display" ]]; then
     check "a change in the window reaches the settings file within a few seconds" $?
     [[ -z "$(find "$(dirname "$settings")" -name '*.new' -o -name '*.tmp')" ]]
     check "no partly written settings file is left beside it" $?
+    # The menu's View > Size > 200 % (walked with keys, as in the plug-in's window test):
+    # the window follows the editor to twice its size, and back at 100 %.
+    window_size() { xwininfo -id "$(window)" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
+    choose_size() { # choose_size DOWNS: from 75 %, the first size, down DOWNS sizes
+        timeout 5 xdotool key Escape
+        timeout 5 xdotool mousemove --window "$(window)" 300 400 click 3
+        sleep 0.8
+        timeout 5 xdotool key Down Down Down Right
+        sleep 0.3
+        timeout 5 xdotool key Down Down Right
+        sleep 0.3
+        for _ in $(seq 1 "$1"); do timeout 5 xdotool key Down; done
+        sleep 0.2
+        timeout 5 xdotool key Return
+    }
+    size_is() { [[ "$(window_size)" == "$1" ]]; }
+    for _ in 1 2; do choose_size 4; wait_for 30 size_is 1248x1394 && break; done
+    size_is 1248x1394
+    check "View > Size > 200 %: the window is 1248 x 1394 ($(window_size))" $?
+    for _ in 1 2; do choose_size 1; wait_for 30 size_is 624x697 && break; done
+    size_is 624x697
+    check "View > Size > 100 %: the window is 624 x 697 again ($(window_size))" $?
     close_window && sleep 1 && kill -0 $device
     check "--background: closing the window leaves it running" $?
     timeout 10 "$desktop" > /dev/null 2>&1 && wait_for 100 window
@@ -136,6 +161,7 @@ check() { # check DESCRIPTION STATUS
         pw-link -l | sed 's/^/  link: /'
         pw-metadata -n default 0 | grep audio.sink | sed 's/^/  default: /'
         grep -v '^\s*$' "$work/pipewire.log" | tail -8 | sed 's/^/  pipewire: /'
+        grep -v '^\s*$\|libcamera' "$work/wireplumber.log" | tail -8 | sed 's/^/  wireplumber: /'
         sed 's/^/  log: /' "$work/desktop.log"
     fi
 }
@@ -210,6 +236,20 @@ read -r -a again <<< "$(python3 "$tones" level "$work/again-out.wav" 734.93)"
 close_to "${again[0]}" "-20 + 6" 0.1
 check "sound comes through again after the restart" $?
 
+# The session manager alone restarts (the speakers with it): the links it made go with it,
+# and the new one links the device's output to the speakers again, and players into it.
+started=$(date +%s.%N)
+restart_session_manager && wait_for 100 linked speakers
+back=$?
+elapsed=$(python3 -c "import time; print('%.1f' % (time.time() - $started))")
+echo "the output was linked again ${elapsed} s after WirePlumber started again"
+[[ $back -eq 0 ]] && close_to "$elapsed" 0 5 && kill -0 "$device"
+check "WirePlumber restarted: the output is linked to the speakers again within 5 s" $?
+play_and_record "$work/tones.wav" "$work/manager-out.wav"
+read -r -a again <<< "$(python3 "$tones" level "$work/manager-out.wav" 734.93)"
+close_to "${again[0]}" "-20 + 6" 0.1
+check "sound comes through after WirePlumber's restart" $?
+
 # The output follows the default device: to headphones plugged in and made the default,
 # and back to the speakers once they are unplugged.
 pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=headphones media.class=Audio/Sink priority.session=900
@@ -261,16 +301,20 @@ lags=$(python3 "$tones" lag "$work/clicks-out.wav")
 echo "samples from the direct path to the path through Pelmoria, per click: $lags"
 [[ $lags =~ ^0( 0)+$ ]]
 check "Pelmoria adds no latency: clicks through it arrive with the same clicks played to the speakers directly" $?
+# The session manager restarts while Pelmoria is the default: it stays the default (as
+# WirePlumber kept it), and its output still goes to the speakers, never into itself.
+restart_session_manager && wait_for 100 linked speakers && wait_for 50 default_is pelmoria && ! pw-link -l | grep -q -- "-> pelmoria:playback_FL"
+check "--make-default: after WirePlumber's restart Pelmoria is still the default, linked to the speakers" $?
 kill "$device"
 wait "$device"
 device=""
-default_is speakers
+wait_for 20 default_is speakers
 check "--make-default: the speakers are the default again when it ends" $?
 
 if command -v Xvfb openbox xdotool xwininfo > /dev/null; then
     # A virtual screen of its own, on a display number the X server picks (-displayfd), so
     # that no other test starting at the same moment takes the same one; and a window manager.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1600x1600x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
     xvfb=$!
     wait_for 100 test -s "$work/display"
     export DISPLAY=":$(cat "$work/display")"

@@ -254,27 +254,37 @@ endif()
 # the hosting code changes. Built from a copy of the module, like the wrappers above.
 option(PELMORIA_PATCH_JUCE_LV2_HOST "Build JUCE's LV2 host from a copy that honours LV2_PATH" ON)
 
-function(_pelmoria_patch_lv2_host)
-    get_target_property(sources juce_audio_processors INTERFACE_SOURCES)
+# Builds a module target's sources from a patched copy of its folder, in a folder of its
+# own (`folder_name` under the build tree): only that module is to be found there. Sets
+# `result_var` to the folder, or to "" when the patches were left out.
+function(_pelmoria_build_module_from_patched_copy module patch_names folder_name what result_var)
+    set(${result_var} "" PARENT_SCOPE)
+    get_target_property(sources ${module} INTERFACE_SOURCES)
     set(main_sources ${sources})
-    list(FILTER main_sources INCLUDE REGEX "/juce_audio_processors\\.cpp$")
+    list(FILTER main_sources INCLUDE REGEX "/${module}\\.cpp$")
     list(GET main_sources 0 main_source)
     get_filename_component(module_dir "${main_source}" DIRECTORY)
 
-    # A folder of its own: only this module is to be found there by every target.
-    set(patched "${CMAKE_BINARY_DIR}/juce-patched-host")
-    _pelmoria_patched_module_copy("${module_dir}" juce-7.0.5-lv2-host-path.patch "${patched}"
-        "JUCE's LV2 host" applied)
+    set(patched "${CMAKE_BINARY_DIR}/${folder_name}")
+    _pelmoria_patched_module_copy("${module_dir}" "${patch_names}" "${patched}" "${what}" applied)
 
     if(NOT applied)
         return()
     endif()
 
-    list(TRANSFORM sources REPLACE "^${module_dir}/" "${patched}/juce_audio_processors/")
-    set_target_properties(juce_audio_processors PROPERTIES INTERFACE_SOURCES "${sources}")
+    list(TRANSFORM sources REPLACE "^${module_dir}/" "${patched}/${module}/")
+    set_target_properties(${module} PROPERTIES INTERFACE_SOURCES "${sources}")
+    set(${result_var} "${patched}" PARENT_SCOPE)
+endfunction()
 
-    set_property(GLOBAL PROPERTY PELMORIA_PATCHED_JUCE_HOST "${patched}")
-    message(STATUS "JUCE's LV2 host built from ${patched}/juce_audio_processors (reads LV2_PATH)")
+function(_pelmoria_patch_lv2_host)
+    _pelmoria_build_module_from_patched_copy(juce_audio_processors juce-7.0.5-lv2-host-path.patch juce-patched-host
+        "JUCE's LV2 host" patched)
+
+    if(patched)
+        set_property(GLOBAL PROPERTY PELMORIA_PATCHED_JUCE_HOST "${patched}")
+        message(STATUS "JUCE's LV2 host built from ${patched}/juce_audio_processors (reads LV2_PATH)")
+    endif()
 endfunction()
 
 if(PELMORIA_PATCH_JUCE_LV2_HOST)
@@ -292,23 +302,12 @@ endif()
 option(PELMORIA_PATCH_JUCE_GRAPHICS "Build juce_graphics from a copy whose EdgeTable copies overlapping lines with memmove" ON)
 
 function(_pelmoria_patch_graphics)
-    get_target_property(sources juce_graphics INTERFACE_SOURCES)
-    set(main_sources ${sources})
-    list(FILTER main_sources INCLUDE REGEX "/juce_graphics\\.cpp$")
-    list(GET main_sources 0 main_source)
-    get_filename_component(module_dir "${main_source}" DIRECTORY)
+    _pelmoria_build_module_from_patched_copy(juce_graphics juce-7.0.5-graphics-edge-table-overlap.patch
+        juce-patched-graphics "juce_graphics" patched)
 
-    set(patched "${CMAKE_BINARY_DIR}/juce-patched-graphics")
-    _pelmoria_patched_module_copy("${module_dir}" juce-7.0.5-graphics-edge-table-overlap.patch "${patched}"
-        "juce_graphics" applied)
-
-    if(NOT applied)
-        return()
+    if(patched)
+        message(STATUS "juce_graphics built from ${patched}/juce_graphics (EdgeTable overlap)")
     endif()
-
-    list(TRANSFORM sources REPLACE "^${module_dir}/" "${patched}/juce_graphics/")
-    set_target_properties(juce_graphics PROPERTIES INTERFACE_SOURCES "${sources}")
-    message(STATUS "juce_graphics built from ${patched}/juce_graphics (EdgeTable overlap)")
 endfunction()
 
 if(PELMORIA_PATCH_JUCE_GRAPHICS)

@@ -170,6 +170,27 @@ close_to() { # close_to MEASURED EXPECTED TOLERANCE
     python3 -c "import sys; sys.exit(0 if abs($1 - ($2)) <= $3 else 1)"
 }
 
+# linked_again_within_5s RESTART MESSAGE: runs RESTART, then true once the device's output is
+# linked to the speakers within 5 s of it and the program still runs; MESSAGE (a printf
+# format) is told the seconds it took.
+linked_again_within_5s() {
+    local started back elapsed
+    started=$(date +%s.%N)
+    "$1" && wait_for 100 linked speakers
+    back=$?
+    elapsed=$(python3 -c "import time; print('%.1f' % (time.time() - $started))")
+    printf "$2\n" "$elapsed"
+    [[ $back -eq 0 ]] && close_to "$elapsed" 0 5 && kill -0 "$device"
+}
+
+# band_13_comes_through NAME: the tones played into Pelmoria come out with +6 dB at 734.93 Hz.
+band_13_comes_through() {
+    local level
+    play_and_record "$work/tones.wav" "$work/$1-out.wav"
+    read -r -a level <<< "$(python3 "$tones" level "$work/$1-out.wav" 734.93)"
+    close_to "${level[0]}" "-20 + 6" 0.1
+}
+
 start_pipewire
 check "a private PipeWire with a null sink as the default output" $?
 
@@ -223,31 +244,16 @@ check "a second start says one is running and adds no device" $?
 # PipeWire and its session manager restart: the device comes back by itself.
 stop_pipewire
 sleep 1
-started=$(date +%s.%N)
-start_pipewire
-wait_for 100 linked speakers
-back=$?
-elapsed=$(python3 -c "import time; print('%.1f' % (time.time() - $started))")
-echo "the device was back and linked ${elapsed} s after PipeWire started again"
-[[ $back -eq 0 ]] && close_to "$elapsed" 0 5 && kill -0 "$device"
+linked_again_within_5s start_pipewire "the device was back and linked %s s after PipeWire started again"
 check "PipeWire restarted: the device is back within 5 s, same name" $?
-play_and_record "$work/tones.wav" "$work/again-out.wav"
-read -r -a again <<< "$(python3 "$tones" level "$work/again-out.wav" 734.93)"
-close_to "${again[0]}" "-20 + 6" 0.1
+band_13_comes_through again
 check "sound comes through again after the restart" $?
 
 # The session manager alone restarts (the speakers with it): the links it made go with it,
 # and the new one links the device's output to the speakers again, and players into it.
-started=$(date +%s.%N)
-restart_session_manager && wait_for 100 linked speakers
-back=$?
-elapsed=$(python3 -c "import time; print('%.1f' % (time.time() - $started))")
-echo "the output was linked again ${elapsed} s after WirePlumber started again"
-[[ $back -eq 0 ]] && close_to "$elapsed" 0 5 && kill -0 "$device"
+linked_again_within_5s restart_session_manager "the output was linked again %s s after WirePlumber started again"
 check "WirePlumber restarted: the output is linked to the speakers again within 5 s" $?
-play_and_record "$work/tones.wav" "$work/manager-out.wav"
-read -r -a again <<< "$(python3 "$tones" level "$work/manager-out.wav" 734.93)"
-close_to "${again[0]}" "-20 + 6" 0.1
+band_13_comes_through manager
 check "sound comes through after WirePlumber's restart" $?
 
 # The output follows the default device: to headphones plugged in and made the default,

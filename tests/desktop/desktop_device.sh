@@ -77,14 +77,22 @@ if [[ "${4:-}" == "--in-display" ]]; then
     # The menu's View > Size > 200 % (walked with keys, as in the plug-in's window test):
     # the window follows the editor to twice its size, and back at 100 %.
     window_size() { xwininfo -id "$(window)" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
+    # JUCE's menus are windows named "menu", a submenu one more: each key waits for its menu.
+    menus() { xdotool search --onlyvisible --name '^menu$' 2> /dev/null | wc -l; }
+    menus_open() { (( $(menus) >= $1 )); }
     choose_size() { # choose_size DOWNS: from 75 %, the first size, down DOWNS sizes
-        timeout 5 xdotool key Escape
+        # Menus left open by an attempt before are closed first.
+        for _ in 1 2 3 4; do
+            (( $(menus) == 0 )) && break
+            timeout 5 xdotool key Escape
+            sleep 0.3
+        done
         timeout 5 xdotool mousemove --window "$(window)" 300 400 click 3
-        sleep 0.8
+        wait_for 50 menus_open 1 || return 1
         timeout 5 xdotool key Down Down Down Right
-        sleep 0.3
+        wait_for 50 menus_open 2 || return 1
         timeout 5 xdotool key Down Down Right
-        sleep 0.3
+        wait_for 50 menus_open 3 || return 1
         for _ in $(seq 1 "$1"); do timeout 5 xdotool key Down; done
         sleep 0.2
         timeout 5 xdotool key Return
@@ -135,7 +143,7 @@ if [[ "${4:-}" != "--in-session" ]]; then
         status=1
     fi
 
-    PW_SESSION_SECONDS=240 pw_private_session "$0" "$desktop" "$points" "$tones" --in-session || status=1
+    PW_SESSION_SECONDS=540 pw_private_session "$0" "$desktop" "$points" "$tones" --in-session || status=1
     exit $status
 fi
 

@@ -62,7 +62,9 @@ if [[ "${4:-}" == "--in-display" ]]; then
     wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"; }
     # On a busy machine the window manager may take a while; closing a window needs it.
     wait_for 300 wm_ready
-    check "a window manager runs on the virtual screen" $?
+    wm_status=$?
+    check "a window manager runs on the virtual screen" $wm_status
+    (( wm_status == 0 )) || sed 's/^/  openbox: /' "$PW_WORK/openbox.log"
 
     "$desktop" --background --settings "$settings" > "$PW_WORK/window.log" 2>&1 &
     device=$!
@@ -332,8 +334,17 @@ if command -v Xvfb openbox xdotool xwininfo > /dev/null; then
     xvfb=$!
     wait_for 100 test -s "$work/display"
     export DISPLAY=":$(cat "$work/display")"
-    openbox > /dev/null 2>&1 &
-    wm=$!
+    # The window manager is started again if it is not up within 10 s (once seen not to come
+    # up at all on a busy machine); what it says goes to a log.
+    wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"; }
+    for _ in 1 2 3; do
+        openbox >> "$work/openbox.log" 2>&1 &
+        wm=$!
+        wait_for 100 wm_ready && break
+        kill "$wm" 2> /dev/null
+        wait "$wm" 2> /dev/null
+        echo "openbox was not up within 10 s; starting it again" >> "$work/openbox.log"
+    done
     bash "$0" "$desktop" "$points" "$tones" --in-display || status=1
     kill "$wm" "$xvfb"
     wait "$wm" "$xvfb" 2> /dev/null

@@ -25,6 +25,7 @@ set -uo pipefail
 desktop=$(realpath "$1") points=$(realpath "$2") tones=$(realpath "$3")
 lib=$(realpath "$(dirname "$0")/../../scripts/pipewire-session-lib.sh")
 source "$lib"
+source "$(dirname "$lib")/size-menu-lib.sh"
 
 # --- in a virtual X screen, inside the private session: the window --------------------
 if [[ "${4:-}" == "--in-display" ]]; then
@@ -79,33 +80,15 @@ if [[ "${4:-}" == "--in-display" ]]; then
     # The menu's View > Size > 200 % (walked with keys, as in the plug-in's window test):
     # the window follows the editor to twice its size, and back at 100 %.
     window_size() { xwininfo -id "$(window)" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
-    # JUCE's menus are windows named "menu", a submenu one more: each key waits for its menu.
-    menus() { xdotool search --onlyvisible --name '^menu$' 2> /dev/null | wc -l; }
-    menus_open() { (( $(menus) >= $1 )); }
-    choose_size() { # choose_size DOWNS: from 75 %, the first size, down DOWNS sizes
-        # Menus left open by an attempt before are closed first.
-        for _ in 1 2 3 4; do
-            (( $(menus) == 0 )) && break
-            timeout 5 xdotool key Escape
-            sleep 0.3
-        done
-        timeout 5 xdotool mousemove --window "$(window)" 300 400 click 3
-        wait_for 50 menus_open 1 || return 1
-        timeout 5 xdotool key Down Down Down Right
-        wait_for 50 menus_open 2 || return 1
-        timeout 5 xdotool key Down Down Right
-        wait_for 50 menus_open 3 || return 1
-        for _ in $(seq 1 "$1"); do timeout 5 xdotool key Down; done
-        sleep 0.2
-        timeout 5 xdotool key Return
-    }
     size_is() { [[ "$(window_size)" == "$1" ]]; }
-    for _ in 1 2; do choose_size 4; wait_for 30 size_is 1248x1394 && break; done
+    for _ in 1 2 3; do choose_size "$(window)" 4; wait_for 30 size_is 1248x1394 && break; done
     size_is 1248x1394
-    check "View > Size > 200 %: the window is 1248 x 1394 ($(window_size))" $?
-    for _ in 1 2; do choose_size 1; wait_for 30 size_is 624x697 && break; done
+    sized=$? now=$(window_size)
+    check "View > Size > 200 %: the window is 1248 x 1394 ($now)" $sized
+    for _ in 1 2 3; do choose_size "$(window)" 1; wait_for 30 size_is 624x697 && break; done
     size_is 624x697
-    check "View > Size > 100 %: the window is 624 x 697 again ($(window_size))" $?
+    sized=$? now=$(window_size)
+    check "View > Size > 100 %: the window is 624 x 697 again ($now)" $sized
     close_window && sleep 1 && kill -0 $device
     check "--background: closing the window leaves it running" $?
     timeout 10 "$desktop" > /dev/null 2>&1 && wait_for 100 window

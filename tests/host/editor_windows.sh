@@ -7,6 +7,7 @@
 set -uo pipefail
 
 source "$(dirname "$0")/../../scripts/editor-host-lib.sh"
+source "$(dirname "$0")/../../scripts/size-menu-lib.sh"
 in_display "$@"
 
 host=$1 vst3=$(realpath "$2") lv2dir=$(realpath "$3") lv2uri=$4 shots=$5
@@ -166,18 +167,6 @@ for format in vst3 lv2; do
     # --- the menu's View > Size resizes the window, and back ---------------------------
     # The menu is walked with keys: down to View, into it, down to Size, into it (its first
     # item, 75 %, lit), down to the size wanted.
-    choose_size() { # choose_size WINDOW DOWNS
-        xdotool key Escape
-        xdotool mousemove --window "$1" 300 400 click 3
-        sleep 0.8
-        xdotool key Down Down Down Right
-        sleep 0.3
-        xdotool key Down Down Right
-        sleep 0.3
-        for _ in $(seq 1 "$2"); do xdotool key Down; done
-        sleep 0.2
-        xdotool key Return
-    }
     if start_host "$format-menu-size" "$plugin" 1 && wmenu=$(editor_window 1); then
         for _ in 1 2; do
             choose_size "$wmenu" 4
